@@ -1,0 +1,110 @@
+#include "driver/run.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "driver/stopwatch.h"
+#include "format/layout.h"
+#include "textio/input_reader.h"
+#include "textio/platform.h"
+
+namespace tavo {
+
+namespace {
+
+std::string UpperName(std::string name) {
+  for (char& c : name) c = static_cast<char>(UpperChar(static_cast<unsigned char>(c)));
+  return name;
+}
+
+void WriteLine(std::string_view text) { platform::WriteConsole(std::string(text) + kLineEnd); }
+
+void WriteUsageScreen() {
+  std::string screen;
+  for (std::string_view line : kUsageLines) (screen += line) += kLineEnd;
+  platform::WriteConsole(screen);
+}
+
+// The main loop: one pass per input line, the pass that finds the end still handling its line.
+bool ConvertLines(InputReader& reader, LineSpool& spool, RunState& run) {
+  run.lineCount = 0;
+  run.endOfInput = false;
+  if (!ReadFirstLine(reader, run.nextLine)) return false;
+  while (!run.endOfInput) {
+    ++run.lineCount;
+    if (!AdvanceLine(reader, run.currentLine, run.nextLine, run.endOfInput)) return false;
+    const std::optional<ShortString> output = LayoutLine(run.currentLine, run.nextLine, run.format);
+    if (output && !SpoolLine(spool, *output, run.endOfInput)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NamesEqualIgnoringCase(const std::string& first, const std::string& second) {
+  return std::equal(first.begin(), first.end(), second.begin(), second.end(),
+                    [](unsigned char a, unsigned char b) { return UpperChar(a) == UpperChar(b); });
+}
+
+int ConvertFile(RunState& run, std::size_t spoolBudget) {
+  InputReader reader;
+  if (!OpenInput(reader, run.inputName)) return kExitInputNotFound;
+  LineSpool spool;
+  if (!OpenOutput(spool, run.outputName, spoolBudget)) {
+    CloseInput(reader);
+    return kExitCannotCreate;
+  }
+  const bool converted = ConvertLines(reader, spool, run);
+  CloseInput(reader);
+  if (!converted) {
+    AbandonOutput(spool);
+    return kExitDiskIo;
+  }
+  return CloseOutput(spool) ? kExitOk : kExitDiskIo;
+}
+
+int ReportError(int code, const RunState& run) {
+  std::string message;
+  switch (code) {
+    case kExitInputNotFound:
+      message = "File " + run.inputName + " not found.";
+      break;
+    case kExitCannotCreate:
+      message = "Unable to create " + run.outputName + ".";
+      break;
+    default:
+      message = kDiskIoError;
+      break;
+  }
+  platform::WriteConsole(std::string(kLineEnd) + kLineEnd + message + kLineEnd + kLineEnd);
+  return code;
+}
+
+int RunTavo(const std::vector<std::string>& parameters) {
+  if (parameters.size() < 2) {
+    WriteUsageScreen();
+    return kExitOk;
+  }
+  RunState run;
+  ParseOptions(parameters, run);
+  if (NamesEqualIgnoringCase(run.inputName, run.outputName) ||
+      platform::SameExistingFile(run.inputName, run.outputName)) {
+    WriteLine(kSameFileRefusal);
+    return kExitSameFile;
+  }
+  WriteLine("");
+  WriteLine(kBannerLine);
+  WriteLine("");
+  StartTimer(run);
+  platform::WriteConsole(kProcessing + UpperName(run.inputName) + kInto +
+                         UpperName(run.outputName));
+  const int status = ConvertFile(run);
+  if (status != kExitOk) return ReportError(status, run);
+  StopTimer(run);
+  WriteRunReport(run);
+  return kExitOk;
+}
+
+}  // namespace tavo

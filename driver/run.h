@@ -1,0 +1,38 @@
+// The program driver: the usage screen, the same-file refusal, the banner and the "Processing"
+// line, the main loop over the input lines, and ReportError, the one way a run ends on a failure.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+#include "textio/output_spool.h"
+
+namespace tavo {
+
+enum ExitStatus : int {
+  kExitOk = 0,
+  kExitInputNotFound = 1,
+  kExitCannotCreate = 2,
+  kExitDiskIo = 3,
+  kExitSameFile = 4,
+};
+
+/// Runs the program on its parameters (parameter 1 onward, each unchanged) and gives the exit
+/// status. All messages go to the console.
+int RunTavo(const std::vector<std::string>& parameters);
+
+/// Opens both files, formats every input line into the output and closes both, writing nothing
+/// to the console. Gives kExitOk or the code of the failure that ended the run.
+int ConvertFile(RunState& run, std::size_t spoolBudget = kSpoolBudget);
+
+/// Completes the open "Processing" line and writes the message for `code` (1, 2 or 3) between
+/// empty lines. Gives `code` back as the exit status.
+int ReportError(int code, const RunState& run);
+
+/// The same-file test on the names as typed: equal length, and equal characters with a-z
+/// counting as A-Z.
+bool NamesEqualIgnoringCase(const std::string& first, const std::string& second);
+
+}  // namespace tavo

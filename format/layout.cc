@@ -1,0 +1,55 @@
+#include "format/layout.h"
+
+#include <algorithm>
+
+#include "format/commands.h"
+#include "format/visible_width.h"
+#include "textutil/justify.h"
+
+namespace tavo {
+
+namespace {
+
+// Justify takes an 8-bit length; a target beyond the longest line is held at that length
+// rather than wrapped.
+constexpr int kMaxTarget = kMaxShortLength;
+
+bool JustifiesLine(const ShortString& line, const ShortString& nextLine,
+                   const FormatState& format) {
+  return nextLine.length > 0 && line.length > 0 && format.width > 0 && !format.lineNoJustify &&
+         format.justifyOn;
+}
+
+// Widens the body of a paragraph line so that margin, indent and visible body span `width`
+// columns; the leading spaces are kept in front of the widened body.
+void JustifyParagraphLine(ShortString& line, const FormatState& format) {
+  int indent = 0;
+  while (CharAt(line, indent + 1) == ' ') ++indent;
+  ShortString body = Substring(line, indent + 1, kMaxShortLength);
+  const int target = format.width + HiddenWidth(body) - indent - format.margin;
+  if (target > 0) {
+    Justify(body, body, static_cast<std::uint8_t>(std::min(target, kMaxTarget)),
+            format.justifyType);
+  }
+  ShortString spaces;
+  PadSpaces(spaces, spaces, static_cast<std::uint8_t>(indent));
+  line = Concat(spaces, body);
+}
+
+}  // namespace
+
+std::optional<ShortString> LayoutLine(ShortString& currentLine, const ShortString& nextLine,
+                                      FormatState& format) {
+  ShortString marginPrefix;
+  ProcessCommands(currentLine, format);
+  if (format.commandOnly) return std::nullopt;
+  if (IsDirectiveLine(currentLine)) {
+    Delete(currentLine, 1, FindFirst(MakeShort("!"), currentLine) - 1);
+    return currentLine;
+  }
+  if (JustifiesLine(currentLine, nextLine, format)) JustifyParagraphLine(currentLine, format);
+  if (currentLine.length > 0) PadSpaces(marginPrefix, marginPrefix, format.margin);
+  return Concat(marginPrefix, currentLine);
+}
+
+}  // namespace tavo

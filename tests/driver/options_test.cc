@@ -1,0 +1,139 @@
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tavo {
+namespace {
+
+struct ParseCase {
+  const char* name;
+  std::vector<std::string> parameters;
+  std::string inputName;
+  std::string outputName;
+  int width;
+  int margin;
+  JustifyType justifyType;
+};
+
+const std::string kLongName = std::string(90, 'n') + ".txt";
+
+TEST(ParseOptionsTest, SetsNamesAndStartingSettings) {
+  using enum JustifyType;
+  const ParseCase kCases[] = {
+      {"NoOptions", {"a.txt", "b.txt"}, "a.txt", "b.txt", 73, 4, C},
+      {"SeparateOptions", {"a.txt", "b.txt", "/J:60", "/M:2", "/T:L"}, "a.txt", "b.txt", 60, 2, L},
+      {"GluedLowerCase", {"a.txt", "b.txt", "/j:60/m:2/t:l"}, "a.txt", "b.txt", 60, 2, L},
+      {"AnyOrder", {"a.txt", "b.txt", "/T:L", "/M:2", "/J:60"}, "a.txt", "b.txt", 60, 2, L},
+      {"KeyAndValueSplit", {"a", "b", "/J:", "60"}, "a", "b", 60, 4, C},
+      {"ValueSplit", {"a", "b", "/J:6", "0"}, "a", "b", 60, 4, C},
+      {"WidthAbove255Ignored", {"a", "b", "/J:300"}, "a", "b", 73, 4, C},
+      {"NegativeMarginIgnored", {"a", "b", "/M:-1"}, "a", "b", 73, 4, C},
+      {"NotANumberGivesZero", {"a", "b", "/J:abc"}, "a", "b", 0, 4, C},
+      {"TrailingLetterGivesZero", {"a", "b", "/J:60x"}, "a", "b", 0, 4, C},
+      {"KeyAtEndGivesZero", {"a", "b", "/M:2/J:"}, "a", "b", 0, 2, C},
+      {"Hexadecimal", {"a", "b", "/J:$40"}, "a", "b", 64, 4, C},
+      {"LowerCaseHexadecimal", {"a", "b", "/j:$ff"}, "a", "b", 255, 4, C},
+      {"PlusSign", {"a", "b", "/J:+60"}, "a", "b", 60, 4, C},
+      {"FirstOccurrenceOnly", {"a", "b", "/J:60/J:70"}, "a", "b", 60, 4, C},
+      {"EmptyValueEndedBySlash", {"a", "b", "/M:/J:5"}, "a", "b", 5, 0, C},
+      {"TypeR", {"a", "b", "/T:R"}, "a", "b", 73, 4, R},
+      {"TypeLowerR", {"a", "b", "/T:r"}, "a", "b", 73, 4, R},
+      {"TypeOnlyFirstLetterRead", {"a", "b", "/T:Right"}, "a", "b", 73, 4, R},
+      {"TypeO", {"a", "b", "/T:o"}, "a", "b", 73, 4, O},
+      {"TypeUnknownLetter", {"a", "b", "/T:X"}, "a", "b", 73, 4, C},
+      {"TypeAtEnd", {"a", "b", "/J:60/T:"}, "a", "b", 60, 4, C},
+      {"TypeFollowedBySlash", {"a", "b", "/T:/J:60"}, "a", "b", 60, 4, C},
+      {"UnknownOptionPassedOver", {"a", "b", "/Q/J:60"}, "a", "b", 60, 4, C},
+      {"OptionsBeforeNamesAreNames", {"/J:60", "a.txt", "b.txt"}, "/J:60", "a.txt", 73, 4, C},
+      {"OptionGluedToName", {"a.txt", "b.txt/J:60"}, "a.txt", "b.txt/J:60", 73, 4, C},
+      {"LongNameKeptWhole", {kLongName, "b"}, kLongName, "b", 73, 4, C},
+      {"QuotationMarksAreText", {"\"a", "b.txt\""}, "\"a", "b.txt\"", 73, 4, C},
+      {"BlankEndsValue", {"a", "b", "/J:6 0"}, "a", "b", 6, 4, C},
+      {"BlankRightBehindKey", {"a", "b", "/J: 60"}, "a", "b", 0, 4, C},
+      {"BlankSeparatesOptions", {"a", "b", "/J:60 /M:2"}, "a", "b", 60, 2, C},
+      // The joined options keep their first 255 characters.
+      {"KeyBeyondCharacter255Lost",
+       {"a", "b", std::string(250, 'x'), "/T:L/J:60"},
+       "a",
+       "b",
+       73,
+       4,
+       L},
+      {"KeyEndsAtCharacter255", {"a", "b", std::string(252, 'x'), "/J:60"}, "a", "b", 0, 4, C},
+  };
+  for (const ParseCase& c : kCases) {
+    RunState run;
+    run.format = {.width = 1,
+                  .margin = 2,
+                  .justifyType = O,
+                  .justifyOn = false,
+                  .lineNoJustify = true,
+                  .commandOnly = true};
+    ParseOptions(c.parameters, run);
+    EXPECT_EQ(run.inputName, c.inputName) << c.name;
+    EXPECT_EQ(run.outputName, c.outputName) << c.name;
+    EXPECT_EQ(run.format.width, c.width) << c.name;
+    EXPECT_EQ(run.format.margin, c.margin) << c.name;
+    EXPECT_EQ(static_cast<int>(run.format.justifyType), static_cast<int>(c.justifyType)) << c.name;
+    EXPECT_TRUE(run.format.justifyOn) << c.name;
+    // The per-line flags belong to the command processor.
+    EXPECT_TRUE(run.format.lineNoJustify) << c.name;
+    EXPECT_TRUE(run.format.commandOnly) << c.name;
+  }
+}
+
+TEST(TextToNumberTest, ConvertsWholeTextOrGivesZero) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const struct {
+    const char* text;
+    std::int32_t number;
+  } kCases[] = {
+      {"0", 0},
+      {"60", 60},
+      {"007", 7},
+      {" 12", 12},
+      {"   -5", -5},
+      {"+60", 60},
+      {"-1", -1},
+      {"$40", 64},
+      {"$ff", 255},
+      {"$Ff", 255},
+      {"-$10", -16},
+      {"$000000001", 1},
+      {"2147483647", 2'147'483'647},
+      {"2147483648", 0},
+      {"-2147483647", -2'147'483'647},
+      {"-2147483648", 0},  // the value passes the limit before the sign is applied
+      {"99999999999999999999", 0},
+      {"$7FFFFFFF", 2'147'483'647},
+      {"$80000000", kMin},
+      {"$FFFFFFFF", -1},
+      {"-$FFFFFFFF", 1},
+      {"$100000000", 0},
+      {"", 0},
+      {" ", 0},
+      {"+", 0},
+      {"-", 0},
+      {"$", 0},
+      {"-$", 0},
+      {"12 ", 0},
+      {"1 2", 0},
+      {"- 1", 0},
+      {"1a", 0},
+      {"$1g", 0},
+      {"$-1", 0},
+      {"+-1", 0},
+      {"\t1", 0},
+      {"12\t", 0},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(TextToNumber(MakeShort(c.text)), c.number) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace
+}  // namespace tavo

@@ -1,0 +1,232 @@
+// End-to-end: the built executable run as a user would, its console transcript on standard
+// error, its exit status and the files it leaves.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace tavo {
+namespace {
+
+using testing::BinaryResult;
+using testing::FileExists;
+using testing::ReadBytes;
+using testing::RunTavoBinary;
+using testing::ScopedTempDir;
+using testing::WriteBytes;
+
+const std::string kBanner =
+    "\r\nTAVO                   Version 1.60               (C) The TAVO authors\r\n\r\n";
+
+testing::BinaryRun InDir(const ScopedTempDir& dir, std::vector<std::string> arguments) {
+  testing::BinaryRun run;
+  run.arguments = std::move(arguments);
+  run.workingDirectory = dir.Path("");
+  return run;
+}
+
+BinaryResult RunIn(const ScopedTempDir& dir, std::vector<std::string> arguments) {
+  return RunTavoBinary(InDir(dir, std::move(arguments)));
+}
+
+std::string ErrorTranscript(const std::string& processing, const std::string& message) {
+  return kBanner + "Processing " + processing + "\r\n\r\n" + message + "\r\n\r\n";
+}
+
+// The seconds of the end report vary from run to run.
+std::string MaskSeconds(const std::string& transcript) {
+  return std::regex_replace(transcript, std::regex(" lines in [ 0-9]{1,}\\.[0-9]{2} seconds"),
+                            " lines in S seconds");
+}
+
+TEST(UsageTest, FewerThanTwoParametersShowTheUsageScreenAndTouchNothing) {
+  const std::string usage =
+      "TAVO                                         (C) The TAVO authors\r\n"
+      "\r\n"
+      "\r\n"
+      "Removes spaces from NG source files where needed.\r\n"
+      "\r\n"
+      "Right Justifies text to n columns.  Use /J:n.  n=0 for none.\r\n"
+      "Right Justify Types are Available.  Use /T:n.  n=R, L, C, O.\r\n"
+      "Inserts a left margin of n spaces.  Use /M:n.\r\n"
+      "\r\n"
+      "^X on a line means only the commands will be used, all other text will\r\n"
+      "   be ignored (if there is any).\r\n"
+      "^J on a line deactivates Right Justification on one line.\r\n"
+      "^Tn on a line sets the Right Justification Type (n=R, L, C, O).\r\n"
+      "^F turns off Right Justification until a ^O is found in the file.\r\n"
+      "^SnnnJ or ^SnnnM sets the margins within the text, 0 is no margin.\r\n"
+      "Only one command per line is permitted, although other text may be on the line.\r\n"
+      "\r\n"
+      "^ is not the Control key, it is the character '^' ([Shift][6]).\r\n"
+      "\r\n"
+      "Use TAVO <File In> <File Out> [Options]\r\n"
+      "\r\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"only.txt"}}) {
+    ScopedTempDir dir;
+    const BinaryResult result = RunIn(dir, arguments);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, usage);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path("")));
+  }
+}
+
+TEST(SameFileTest, RefusedForEqualNamesAndForTwoNamesOfOneFile) {
+  ScopedTempDir dir;
+  WriteBytes(dir.Path("a.txt"), "keep\r\n");
+  ASSERT_EQ(link(dir.Path("a.txt").c_str(), dir.Path("hard.txt").c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", dir.Path("soft.txt").c_str()), 0);
+  const std::vector<std::vector<std::string>> refused = {
+      {"a.txt", "a.txt"},   {"a.txt", "A.TXT"},    {"new.txt", "NEW.txt"},
+      {"a.txt", "./a.txt"}, {"a.txt", "hard.txt"}, {"soft.txt", "a.txt"},
+  };
+  for (const std::vector<std::string>& arguments : refused) {
+    const BinaryResult result = RunIn(dir, arguments);
+    EXPECT_EQ(result.exitStatus, 4) << arguments[0] << " " << arguments[1];
+    EXPECT_EQ(result.standardError, "Cannot process a file into itself.\r\n");
+    EXPECT_EQ(result.standardOutput, "");
+  }
+  EXPECT_EQ(ReadBytes(dir.Path("a.txt")), "keep\r\n");
+  EXPECT_FALSE(FileExists(dir.Path("new.txt")));
+  EXPECT_FALSE(FileExists(dir.Path("NEW.txt")));
+}
+
+TEST(NormalRunTest, TranscriptOutputAndWholeLongNames) {
+  ScopedTempDir dir;
+  const std::string in = "In-" + std::string(100, 'n') + ".txt";
+  const std::string out = "out-" + std::string(100, 'o') + ".txt";
+  WriteBytes(dir.Path(in), "one\r\n\r\nthree");
+  const BinaryResult result = RunIn(dir, {in, out});
+  EXPECT_EQ(result.exitStatus, 0);
+  std::string upperIn = in, upperOut = out;
+  for (char& c : upperIn) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : upperOut) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(MaskSeconds(result.standardError), kBanner + "Processing " + upperIn + " into " +
+                                                   upperOut + ", 3 lines in S seconds.\r\n\r\n");
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(ReadBytes(dir.Path(out)), "    one\r\n\r\n    three\r\n");
+}
+
+TEST(NormalRunTest, LineCountIsCountedWide) {
+  const struct {
+    std::string input;
+    const char* report;
+  } kCases[] = {
+      {"", ", 1 lines in"},
+      {[] {
+         std::string lines;
+         for (int i = 0; i < 65'536; ++i) lines += "\r\n";
+         return lines;
+       }(),
+       ", 65536 lines in"},
+  };
+  for (const auto& c : kCases) {
+    ScopedTempDir dir;
+    WriteBytes(dir.Path("in"), c.input);
+    const BinaryResult result = RunIn(dir, {"in", "out"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.standardError.find(c.report), std::string::npos) << result.standardError;
+  }
+}
+
+TEST(FailureTest, InputThatCannotBeOpenedCreatesNoOutput) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory(dir.Path("folder"));
+  for (const char* input : {"missing.txt", "folder"}) {
+    const BinaryResult result = RunIn(dir, {input, "out.txt"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError,
+              ErrorTranscript(std::string(input) == "folder" ? "FOLDER into OUT.TXT"
+                                                             : "MISSING.TXT into OUT.TXT",
+                              "File " + std::string(input) + " not found."));
+    EXPECT_FALSE(FileExists(dir.Path("out.txt")));
+  }
+}
+
+TEST(FailureTest, OutputThatCannotBeCreated) {
+  ScopedTempDir dir;
+  WriteBytes(dir.Path("in.txt"), "text\r\n");
+  std::filesystem::create_directory(dir.Path("folder"));
+  for (const char* output : {"folder", "no/such/dir.txt"}) {
+    const BinaryResult result = RunIn(dir, {"in.txt", output});
+    std::string upper = output;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(
+        result.standardError,
+        ErrorTranscript("IN.TXT into " + upper, "Unable to create " + std::string(output) + "."));
+  }
+}
+
+TEST(FailureTest, DiskIoErrorsOnWriteAndRead) {
+  ScopedTempDir dir;
+  std::string big;
+  for (int i = 0; i < 4000; ++i) big += "line " + std::to_string(i) + " of a file too big\r\n";
+  WriteBytes(dir.Path("small.txt"), "text\r\n");
+  WriteBytes(dir.Path("big.txt"), big);
+  const std::string diskError = "Disk IO Error.";
+  {  // a full disk that shows only when the last buffer is handed over at the close
+    const BinaryResult result = RunIn(dir, {"small.txt", "/dev/full"});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.standardError, ErrorTranscript("SMALL.TXT into /DEV/FULL", diskError));
+  }
+  {  // a read that fails
+    const BinaryResult result = RunIn(dir, {"/proc/self/mem", "mem.out"});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.standardError, ErrorTranscript("/PROC/SELF/MEM into MEM.OUT", diskError));
+  }
+  {  // a file-size limit met in the middle of the output: the file keeps what was accepted
+    const long limit = 20'000;
+    testing::BinaryRun run = InDir(dir, {"big.txt", "big.out"});
+    run.fileSizeLimit = limit;
+    const BinaryResult result = RunTavoBinary(run);
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.standardError, ErrorTranscript("BIG.TXT into BIG.OUT", diskError));
+    const std::string written = ReadBytes(dir.Path("big.out"));
+    EXPECT_LE(written.size(), static_cast<std::size_t>(limit));
+    EXPECT_GT(written.size(), 0u);
+  }
+}
+
+TEST(PipelineTest, StandardInputAndOutputCanBeNamed) {
+  ScopedTempDir dir;
+  const std::string input = "first line\r\nlast line\r\n";
+  const std::string formatted = "    first line\r\n    last line\r\n";
+  WriteBytes(dir.Path("in.txt"), input);
+  {  // a pipe in
+    testing::BinaryRun run = InDir(dir, {"/dev/stdin", "out.txt", "/J:0"});
+    run.standardInput = input;
+    const BinaryResult result = RunTavoBinary(run);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(ReadBytes(dir.Path("out.txt")), formatted);
+  }
+  {  // a pipe out carries only the formatted text
+    testing::BinaryRun run = InDir(dir, {"in.txt", "/dev/stdout", "/J:0"});
+    run.standardOutputIsPipe = true;
+    const BinaryResult result = RunTavoBinary(run);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, formatted);
+    EXPECT_NE(result.standardError.find("Processing IN.TXT into /DEV/STDOUT, 2 lines"),
+              std::string::npos);
+  }
+  // `>> log` keeps what the log held, whether the output is named /dev/stdout or by its path.
+  WriteBytes(dir.Path("log"), "earlier\r\n");
+  for (const char* output : {"/dev/stdout", "log"}) {
+    testing::BinaryRun run = InDir(dir, {"in.txt", output, "/J:0"});
+    run.appendOutputTo = dir.Path("log");
+    EXPECT_EQ(RunTavoBinary(run).exitStatus, 0) << output;
+  }
+  EXPECT_EQ(ReadBytes(dir.Path("log")), "earlier\r\n" + formatted + formatted);
+}
+
+}  // namespace
+}  // namespace tavo

@@ -1,0 +1,118 @@
+#include "textio/input_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace tavo {
+namespace {
+
+using testing::ScopedTempDir;
+using testing::WriteBytes;
+
+struct ReadResult {
+  bool ok = true;
+  std::vector<std::string> lines;  // currentLine of every pass
+  std::vector<bool> lastPass;      // endOfInput after that pass
+};
+
+// Drives the reader the way the main loop does: one pass per line until endOfInput.
+ReadResult ReadAllLines(const std::string& path) {
+  ReadResult result;
+  InputReader reader;
+  if (!OpenInput(reader, path)) return {false, {}, {}};
+  ShortString currentLine, nextLine;
+  bool endOfInput = false;
+  result.ok = ReadFirstLine(reader, nextLine);
+  while (result.ok && !endOfInput) {
+    result.ok = AdvanceLine(reader, currentLine, nextLine, endOfInput);
+    if (!result.ok) break;
+    result.lines.push_back(ToString(currentLine));
+    result.lastPass.push_back(endOfInput);
+  }
+  CloseInput(reader);
+  return result;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+const std::string k300 = std::string(200, 'x') + std::string(100, 'y');
+const std::string kLfOnly = [] {
+  std::string s;
+  for (int i = 0; i < 40; ++i) s += "line\n";  // 200 bytes, no CR anywhere
+  return s + s;                                // 400 bytes
+}();
+
+const LineCase kLineCases[] = {
+    {"EmptyFile", "", {""}},
+    {"OnlyCtrlZ", "\x1a", {""}},
+    {"FinalLineEndAddsNothing", "A\r\n", {"A"}},
+    {"TwoLineEndsAtEndGiveEmptyLine", "A\r\n\r\n", {"A", ""}},
+    {"LastLineWithoutLineEnd", "A\r\nB", {"A", "B"}},
+    {"LoneCrEndsLine", "A\rB\r\n", {"A", "B"}},
+    {"CrCrLf", "A\r\r\n", {"A", ""}},
+    {"LoneLfIsACharacter", "A\nB\r\n", {"A\nB"}},
+    {"LfOnlyFileIsOneCutLine", kLfOnly, {kLfOnly.substr(0, 255)}},
+    {"CtrlZEndsInput",
+     "AB\x1a"
+     "CD\r\nEF\r\n",
+     {"AB"}},
+    {"CtrlZInSkippedRest",
+     std::string(255, 'a') + "bc\x1a"
+                             "d\r\nnext\r\n",
+     {std::string(255, 'a')}},
+    {"LongLineCutAt255", k300 + "\r\nnext\r\n", {k300.substr(0, 255), "next"}},
+    {"Exactly255", std::string(255, 'z') + "\r\nnext\r\n", {std::string(255, 'z'), "next"}},
+    {"TrailingSpacesTrimmed", "ab   \r\n   \r\nc\r\n", {"ab", "", "c"}},
+    {"TrimAfterCut",
+     std::string(250, 'a') + std::string(10, ' ') + "zz\r\n",
+     {std::string(250, 'a')}},
+    {"TabsKept", "a\t \t  \r\n", {"a\t \t"}},
+    {"NulAndHighBytesKept", std::string("a\0b\xff", 4) + "\r\n", {std::string("a\0b\xff", 4)}},
+    {"LinesAcrossBlockBoundaries",
+     std::string(127, 'p') + "\r\n" + std::string(129, 'q'),
+     {std::string(127, 'p'), std::string(129, 'q')}},
+};
+
+class ReadTextLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ReadTextLineTest, SplitsCutsAndTrims) {
+  ScopedTempDir dir;
+  WriteBytes(dir.Path("in"), GetParam().bytes);
+  const ReadResult result = ReadAllLines(dir.Path("in"));
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.lines, GetParam().lines);
+  // endOfInput is set exactly in the pass that hands over the last line.
+  std::vector<bool> expectedLastPass(GetParam().lines.size(), false);
+  expectedLastPass.back() = true;
+  EXPECT_EQ(result.lastPass, expectedLastPass);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ReadTextLineTest, ::testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenInputTest, FailsForMissingFileAndDirectory) {
+  ScopedTempDir dir;
+  InputReader reader;
+  EXPECT_FALSE(OpenInput(reader, dir.Path("missing")));
+  EXPECT_FALSE(OpenInput(reader, dir.Path("")));  // the directory itself
+}
+
+TEST(ReadTextLineTest, ReadFailureIsReported) {
+  // Reading /proc/self/mem at offset 0 fails with EIO on Linux.
+  InputReader reader;
+  ASSERT_TRUE(OpenInput(reader, "/proc/self/mem"));
+  ShortString line;
+  EXPECT_FALSE(ReadFirstLine(reader, line));
+  CloseInput(reader);
+}
+
+}  // namespace
+}  // namespace tavo

@@ -1,0 +1,292 @@
+#include "textutil/justify.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "textutil/short_string.h"
+
+namespace tavo {
+namespace {
+
+constexpr std::array<JustifyType, 4> kStrategies = {JustifyType::L, JustifyType::C, JustifyType::R,
+                                                    JustifyType::O};
+
+const char* LetterOf(JustifyType strategy) {
+  switch (strategy) {
+    case JustifyType::L:
+      return "L";
+    case JustifyType::C:
+      return "C";
+    case JustifyType::R:
+      return "R";
+    case JustifyType::O:
+      return "O";
+  }
+  return "?";
+}
+
+std::string Spaces(int count) { return std::string(count, ' '); }
+
+std::string Justified(const std::string& line, int target, JustifyType strategy) {
+  ShortString destination = MakeShort("stale destination text, longer than most lines here");
+  Justify(MakeShort(line), destination, static_cast<std::uint8_t>(target), strategy);
+  return ToString(destination);
+}
+
+std::string JustifiedInPlace(const std::string& line, int target, JustifyType strategy) {
+  ShortString same = MakeShort(line);
+  Justify(same, same, static_cast<std::uint8_t>(target), strategy);
+  return ToString(same);
+}
+
+// One line, one target and the outcome under each strategy.
+struct FillCase {
+  std::string name;
+  std::string line;
+  int target;
+  std::string l, r, c, o;
+
+  const std::string& Expected(JustifyType strategy) const {
+    switch (strategy) {
+      case JustifyType::L:
+        return l;
+      case JustifyType::C:
+        return c;
+      case JustifyType::R:
+        return r;
+      case JustifyType::O:
+        return o;
+    }
+    return line;
+  }
+};
+
+FillCase Unchanged(std::string name, std::string line, int target) {
+  return {std::move(name), line, target, line, line, line, line};
+}
+
+std::string RowName(const testing::TestParamInfo<FillCase>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+class JustifyTest : public testing::TestWithParam<FillCase> {};
+
+TEST_P(JustifyTest, EachStrategyPlacesEverySpace) {
+  const FillCase& row = GetParam();
+  for (JustifyType strategy : kStrategies) {
+    SCOPED_TRACE(LetterOf(strategy));
+    EXPECT_EQ(Justified(row.line, row.target, strategy), row.Expected(strategy));
+    EXPECT_EQ(JustifiedInPlace(row.line, row.target, strategy), row.Expected(strategy))
+        << "source as destination";
+  }
+  // Codes that name no strategy return the copy unchanged, whatever the target.
+  for (int code : {4, 255}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(Justified(row.line, row.target, static_cast<JustifyType>(code)), row.line);
+  }
+}
+
+const std::string kAaToBb255 = "aa" + Spaces(251) + "bb";
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedResults, JustifyTest,
+    testing::Values(
+        FillCase{"aa bb cc dd to 10", "aa bb cc dd", 10, "aa bb cc dd", "aa bb cc dd",
+                 "aa bb cc dd", "aa bb cc dd"},
+        FillCase{"aa bb cc dd to 11", "aa bb cc dd", 11, "aa bb cc dd", "aa bb cc dd",
+                 "aa bb cc dd", "aa bb cc dd"},
+        FillCase{"aa bb cc dd to 12", "aa bb cc dd", 12, "aa  bb cc dd", "aa bb cc  dd",
+                 "aa bb  cc dd", "aa  bb cc dd"},
+        FillCase{"aa bb cc dd to 13", "aa bb cc dd", 13, "aa  bb  cc dd", "aa bb  cc  dd",
+                 "aa  bb  cc dd", "aa  bb cc  dd"},
+        FillCase{"aa bb cc dd to 14", "aa bb cc dd", 14, "aa  bb  cc  dd", "aa  bb  cc  dd",
+                 "aa  bb  cc  dd", "aa  bb  cc  dd"},
+        FillCase{"aa bb cc dd to 15", "aa bb cc dd", 15, "aa   bb  cc  dd", "aa  bb  cc   dd",
+                 "aa  bb   cc  dd", "aa   bb  cc  dd"},
+        FillCase{"aa bb cc dd to 16", "aa bb cc dd", 16, "aa   bb   cc  dd", "aa  bb   cc   dd",
+                 "aa  bb    cc  dd", "aa   bb  cc   dd"},
+        FillCase{"aa bb cc dd to 17", "aa bb cc dd", 17, "aa   bb   cc   dd", "aa   bb   cc   dd",
+                 "aa  bb    cc   dd", "aa   bb   cc   dd"},
+        FillCase{"aa bb cc dd to 20", "aa bb cc dd", 20, "aa    bb    cc    dd",
+                 "aa    bb    cc    dd", "aa   bb      cc   dd", "aa    bb    cc    dd"},
+        FillCase{
+            "six words to 40", "one two three four five six", 40,
+            "one    two    three    four   five   six", "one   two   three    four    five    six",
+            "one   two   three      four   five   six", "one    two   three    four   five    six"},
+        // C ends at 17: its left cursor reaches position 1 behind the one-letter first word.
+        FillCase{"one letter first word to 30", "a bb cc dd ee", 30,
+                 "a      bb     cc     dd     ee", "a     bb     cc     dd      ee",
+                 "a  bb  cc  dd  ee", "a     bb       cc    dd     ee"},
+        // O ends at 16: the first forward search of the second pass finds no gap in the first
+        // half.
+        FillCase{"long first word to 20", "abcdefgh ij kl", 20, "abcdefgh    ij    kl",
+                 "abcdefgh    ij    kl", "abcdefgh     ij   kl", "abcdefgh  ij  kl"},
+        // A run of spaces counts once per pass: under L the double gap gains three, the single
+        // gap two.
+        FillCase{"run of spaces to 14", "ab  cd ef", 14, "ab     cd   ef", "ab    cd    ef",
+                 "ab    cd    ef", "ab     cd   ef"},
+        FillCase{"trailing space to 9", "ab cd ", 9, "ab    cd ", "ab  cd   ", "ab    cd ",
+                 "ab    cd "},
+        // O: half of 5 is 2 and the only gap is at 3, so front-stop ends the fill after one
+        // pass.
+        FillCase{"two words to 255", "aa bb", 255, kAaToBb255, kAaToBb255, kAaToBb255, "aa  bb"}),
+    RowName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, JustifyTest,
+    testing::Values(Unchanged("target 0", "aa bb cc dd", 0),
+                    Unchanged("target equal to the length", "one two three four five six", 27),
+                    Unchanged("no space", "abcdefgh", 12), Unchanged("one character", "a", 5),
+                    Unchanged("empty line", "", 5), Unchanged("two letters", "ab", 5),
+                    Unchanged("three letters", "abc", 5),
+                    // C: left-stop once the left cursor stands at position 1. O: the only gap lies
+                    // beyond half, so front-stop.
+                    FillCase{"one inner space", "a b", 5, "a   b", "a   b", "a  b", "a  b"},
+                    // A forward search never widens the last character; a backward one does.
+                    FillCase{"single trailing space", "ab ", 5, "ab ", "ab   ", "ab ", "ab  "},
+                    // A backward search never widens position 1; a forward one does.
+                    FillCase{"single leading space", " ab", 5, "   ab", " ab", " ab", "   ab"},
+                    // The middle (6) is the first space of a run: C's right cursor starts on the
+                    // second and its left cursor finds the first, so the run gains two in one pass.
+                    FillCase{"middle inside a run", "aa bb  cc dd", 14, "aa  bb   cc dd",
+                             "aa bb   cc  dd", "aa bb    cc dd", "aa  bb  cc  dd"},
+                    FillCase{"gap at 253 to 255", std::string(252, 'a') + " b", 255,
+                             std::string(252, 'a') + "  b", std::string(252, 'a') + "  b",
+                             std::string(252, 'a') + "  b", std::string(252, 'a') + "  b"}),
+    RowName);
+
+// True when `result` is `source` with extra spaces and nothing else: the characters of
+// `source` appear in order in `result`, and every character of `result` left over is a space.
+bool IsSourceWithExtraSpaces(const std::string& source, const std::string& result) {
+  std::size_t next = 0;
+  for (char c : result) {
+    if (next < source.size() && c == source[next]) {
+      ++next;
+    } else if (c != ' ') {
+      return false;
+    }
+  }
+  return next == source.size();
+}
+
+// The line cut into runs of spaces and runs of other characters.
+std::vector<std::string> Runs(const std::string& line) {
+  std::vector<std::string> runs;
+  for (char c : line) {
+    if (runs.empty() || (runs.back()[0] == ' ') != (c == ' ')) runs.emplace_back();
+    runs.back() += c;
+  }
+  return runs;
+}
+
+// True when every space of `result` beyond `source` widens a run of spaces that `source`
+// already has: same runs in the same order, words identical, runs of spaces no shorter.
+bool WidensOnlyExistingGaps(const std::string& source, const std::string& result) {
+  const std::vector<std::string> before = Runs(source);
+  const std::vector<std::string> after = Runs(result);
+  if (before.size() != after.size()) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i][0] == ' ' ? after[i].find_first_not_of(' ') != std::string::npos ||
+                                  after[i].size() < before[i].size()
+                            : after[i] != before[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Words of letters and a few other codes (tab, 0, 255: none of them a space), separated by
+// runs of one to three spaces, sometimes with leading or trailing spaces; at most 255
+// characters.
+std::string RandomLine(std::mt19937& rng) {
+  static constexpr char kWordChars[] = {'a', 'b', 'x', 'Y', '\t', '\0', '\xFF', '!'};
+  std::uniform_int_distribution<int> word_count(0, 12);
+  std::uniform_int_distribution<int> word_length(1, 9);
+  std::uniform_int_distribution<int> gap_length(1, 3);
+  std::uniform_int_distribution<int> edge_spaces(0, 4);  // 1 to 4: no edge spaces
+  std::uniform_int_distribution<std::size_t> word_char(0, sizeof(kWordChars) - 1);
+  std::string line;
+  if (edge_spaces(rng) == 0) line += Spaces(gap_length(rng));
+  // Now and then a line long enough to be cut at 255.
+  const int words = word_count(rng) == 0 ? 40 : word_count(rng);
+  for (int i = 0; i < words; ++i) {
+    if (i > 0) line += Spaces(gap_length(rng));
+    for (int n = word_length(rng); n > 0; --n) line += kWordChars[word_char(rng)];
+  }
+  if (edge_spaces(rng) == 0) line += Spaces(gap_length(rng));
+  return line.substr(0, kMaxShortLength);
+}
+
+// Every pass of L starts its forward search at position 1 and widens the first space unless it
+// is the last character; R starts its backward search at the end and widens the last space
+// unless it is at position 1. Inserting keeps that space where it was, so each pass inserts
+// again and the stop flag is never set. Hence L reaches the target exactly when the line has a
+// space before its last position, R exactly when it has a space after position 1; otherwise
+// the line comes back unchanged.
+bool LFills(const std::string& line) {
+  const std::size_t space = line.find(' ');
+  return space != std::string::npos && space + 1 < line.size();
+}
+
+bool RFills(const std::string& line) {
+  const std::size_t space = line.rfind(' ');
+  return space != std::string::npos && space > 0;
+}
+
+TEST(JustifyPropertyTest, OnlyWidensExistingGapsUpToTheTarget) {
+  constexpr int kLines = 4000;
+  std::mt19937 rng(0x7a40);
+  std::uniform_int_distribution<int> over(-3, 70);
+  std::uniform_int_distribution<int> any_target(0, 255);
+  for (int i = 0; i < kLines; ++i) {
+    const std::string line = RandomLine(rng);
+    const int length = static_cast<int>(line.size());
+    const int target = i % 4 == 0 ? any_target(rng) : std::clamp(length + over(rng), 0, 255);
+    for (JustifyType strategy : kStrategies) {
+      SCOPED_TRACE(testing::Message()
+                   << LetterOf(strategy) << " to " << target << ": '" << line << "'");
+      const std::string result = Justified(line, target, strategy);
+      ASSERT_TRUE(IsSourceWithExtraSpaces(line, result)) << "'" << result << "'";
+      ASSERT_TRUE(WidensOnlyExistingGaps(line, result)) << "'" << result << "'";
+      ASSERT_LE(static_cast<int>(result.size()), std::max(length, target));
+      if (target <= length) {
+        ASSERT_EQ(result, line);
+      }
+      if (strategy == JustifyType::L || strategy == JustifyType::R) {
+        const bool fills = strategy == JustifyType::L ? LFills(line) : RFills(line);
+        ASSERT_EQ(static_cast<int>(result.size()), fills ? std::max(length, target) : length);
+      }
+      ASSERT_EQ(JustifiedInPlace(line, target, strategy), result) << "source as destination";
+    }
+  }
+}
+
+TEST(JustifyTypeForLetterTest, NamesTheFourCapitals) {
+  struct Row {
+    unsigned char letter;
+    std::optional<JustifyType> expected;
+  };
+  const Row rows[] = {
+      {'L', JustifyType::L}, {'C', JustifyType::C}, {'R', JustifyType::R}, {'O', JustifyType::O},
+      {'r', std::nullopt},   {'X', std::nullopt},   {'0', std::nullopt},   {'\0', std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.letter));
+    EXPECT_EQ(JustifyTypeForLetter(row.letter), row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tavo

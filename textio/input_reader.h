@@ -1,0 +1,48 @@
+// Input line reader: owns the input file, reads it in 128-byte blocks and hands it over line by
+// line, each line cut to 255 characters and trimmed of trailing spaces, with one line of
+// look-ahead. A line ends at CR (a LF right after it belongs to the line end); Ctrl-Z ends the
+// input wherever it stands.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "textio/platform.h"
+#include "textutil/short_string.h"
+
+namespace tavo {
+
+inline constexpr std::size_t kReadBlockSize = 128;
+
+struct InputReader {
+  platform::File* file = nullptr;
+  std::array<unsigned char, kReadBlockSize> buffer{};
+  std::size_t filled = 0;    // bytes of the last block read
+  std::size_t position = 0;  // index of the next byte to take in the buffer
+  bool fileAtEnd = false;    // the last read found no more bytes
+};
+
+/// Opens an existing file for reading only. False when it cannot be opened or is a directory.
+[[nodiscard]] bool OpenInput(InputReader& reader, const std::string& name);
+
+/// The next line of the input. False when reading the file fails.
+[[nodiscard]] bool ReadTextLine(InputReader& reader, ShortString& line);
+
+/// Whether the input holds no more lines: no byte is left, or the next byte is a Ctrl-Z.
+/// False when reading the file fails.
+[[nodiscard]] bool InputAtEnd(InputReader& reader, bool& atEnd);
+
+/// Fills the look-ahead with the first line, with no test for the end first: an empty input is
+/// one empty line.
+[[nodiscard]] bool ReadFirstLine(InputReader& reader, ShortString& nextLine);
+
+/// Moves the look-ahead into `currentLine`, then reads the following line into `nextLine`, or
+/// at the end of the input empties `nextLine` and sets `endOfInput`, in the same pass that
+/// hands over the last line. False when reading the file fails.
+[[nodiscard]] bool AdvanceLine(InputReader& reader, ShortString& currentLine, ShortString& nextLine,
+                               bool& endOfInput);
+
+void CloseInput(InputReader& reader);
+
+}  // namespace tavo

@@ -1,0 +1,214 @@
+#include "textutil/justify.h"
+
+namespace tavo {
+
+namespace {
+
+// Cursors are byte-sized positions. Every cursor update goes through ToCursor, so that cursor
+// arithmetic is 8-bit arithmetic, as the placement rules are defined.
+using Cursor = std::uint8_t;
+
+constexpr unsigned char kSpace = ' ';
+
+// The front cursor of FillO is parked here once it has no gap left in the current pass.
+constexpr Cursor kFrontParked = 255;
+
+// The line being widened and the length it is widened toward, shared by the four fills.
+struct FillLine {
+  ShortString& line;
+  std::uint8_t target;
+};
+
+Cursor ToCursor(int value) { return static_cast<Cursor>(value); }
+
+bool IsSpace(const ShortString& line, int position) { return CharAt(line, position) == kSpace; }
+
+bool Short(const FillLine& fill) { return fill.line.length < fill.target; }
+
+int Half(const FillLine& fill) { return fill.line.length / 2; }
+
+const ShortString& SpacePattern() {
+  static const ShortString pattern = MakeShort(" ");
+  return pattern;
+}
+
+Cursor SearchForward(const FillLine& fill, Cursor from) {
+  return PosFrom(SpacePattern(), fill.line, from);
+}
+
+Cursor SearchBackward(const FillLine& fill, Cursor from) {
+  return PosBackFrom(SpacePattern(), fill.line, from);
+}
+
+// Puts one space in front of the space at `position`. Only called while the line is shorter
+// than the target, so nothing is pushed past 255 characters.
+void InsertSpace(FillLine& fill, Cursor position) { Insert(SpacePattern(), fill.line, position); }
+
+// From the start toward the end, pass after pass. A space that is the last character is never
+// widened; one at position 1 is.
+void FillL(FillLine& fill) {
+  bool stop = false;
+  while (Short(fill) && !stop) {
+    Cursor p = 1;
+    for (;;) {
+      const Cursor g = SearchForward(fill, p);
+      if (g == 0 || g == fill.line.length) {
+        if (p == 1) stop = true;
+        break;
+      }
+      InsertSpace(fill, g);
+      p = ToCursor(g + 2);
+      while (IsSpace(fill.line, p) && p < fill.target) p = ToCursor(p + 1);
+      if (!(Short(fill) && p <= fill.line.length)) break;
+    }
+  }
+}
+
+// From the end toward the start, pass after pass. A space at position 1 is never widened; one
+// that is the last character is.
+void FillR(FillLine& fill) {
+  bool stop = false;
+  while (Short(fill) && !stop) {
+    Cursor p = fill.line.length;
+    for (;;) {
+      const Cursor g = SearchBackward(fill, p);
+      if (g == 0 || g == 1) {
+        if (p == fill.line.length) stop = true;
+        break;
+      }
+      InsertSpace(fill, g);
+      p = ToCursor(g - 1);
+      while (IsSpace(fill.line, p) && p > 1) p = ToCursor(p - 1);
+      if (!Short(fill)) break;
+    }
+  }
+}
+
+// From the middle outward: a right cursor searching forward and a left cursor searching
+// backward take turns, the right one first. Either stop flag ends the fill after its pass.
+void FillC(FillLine& fill) {
+  bool rightStop = false;
+  bool leftStop = false;
+  while (Short(fill) && !rightStop && !leftStop) {
+    const Cursor h = ToCursor(Half(fill));
+    Cursor l = h;
+    // A space at the middle is left to the left cursor.
+    Cursor r = ToCursor(h >= 1 && IsSpace(fill.line, h) ? h + 1 : h);
+    bool rightActive = true;
+    bool leftActive = l != 0;
+    bool inserted = false;
+    do {
+      if (Short(fill) && rightActive && r <= fill.line.length && !rightStop) {
+        const Cursor g = SearchForward(fill, r);
+        if (g == 0 || g == fill.line.length) {
+          if (r == 1) rightStop = true;
+          rightActive = false;
+        } else {
+          InsertSpace(fill, g);
+          inserted = true;
+          r = ToCursor(g + 2);
+          while (IsSpace(fill.line, r) && r < fill.target) r = ToCursor(r + 1);
+        }
+      }
+      if (Short(fill) && leftActive && !leftStop) {
+        const Cursor g = SearchBackward(fill, l);
+        if (g == 0 || g == 1) {
+          if (l == 1) leftStop = true;
+          leftActive = false;
+        } else {
+          InsertSpace(fill, g);
+          inserted = true;
+          // The insertion lies in front of the right cursor: keep it on the same character.
+          if (rightActive) r = ToCursor(r + 1);
+          l = ToCursor(g - 1);
+          while (IsSpace(fill.line, l) && l > 1) l = ToCursor(l - 1);
+        }
+      }
+    } while (Short(fill) &&
+             ((rightActive && r <= fill.line.length && !rightStop) || (leftActive && !leftStop)));
+    if (!inserted) return;
+  }
+}
+
+// From both ends toward the middle: a front cursor limited to gaps in the first half and a back
+// cursor searching backward take turns, the front one first. Either stop flag ends the fill
+// after its pass.
+void FillO(FillLine& fill) {
+  bool frontStop = false;
+  bool backStop = false;
+  while (Short(fill) && !frontStop && !backStop) {
+    Cursor f = 1;
+    Cursor b = fill.line.length;
+    bool inserted = false;
+    do {
+      if (Short(fill) && f <= Half(fill) && !frontStop) {
+        const Cursor g = SearchForward(fill, f);
+        if (g != 0 && g <= Half(fill)) {
+          InsertSpace(fill, g);
+          inserted = true;
+          f = ToCursor(g + 2);
+          while (IsSpace(fill.line, f) && f < Half(fill)) f = ToCursor(f + 1);
+        } else {
+          if (f == 1) frontStop = true;
+          f = kFrontParked;
+        }
+      }
+      if (Short(fill) && b >= Half(fill) && !backStop) {
+        // Runs down to position 1, so it may find a gap in the first half.
+        const Cursor g = SearchBackward(fill, b);
+        if (g == 0 || g == 1) {
+          if (b <= Half(fill)) backStop = true;
+          b = 0;
+        } else {
+          InsertSpace(fill, g);
+          inserted = true;
+          if (f != kFrontParked) f = ToCursor(f + 1);
+          b = ToCursor(g - 1);
+          while (IsSpace(fill.line, b) && b >= Half(fill)) b = ToCursor(b - 1);
+        }
+      }
+      // The back cursor takes a step while it is at least at half, but keeps the pass going
+      // only while it is beyond half.
+    } while (Short(fill) && ((f <= Half(fill) && !frontStop) || (b > Half(fill) && !backStop)));
+    if (!inserted) return;
+  }
+}
+
+}  // namespace
+
+std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter) {
+  switch (letter) {
+    case 'L':
+      return JustifyType::L;
+    case 'C':
+      return JustifyType::C;
+    case 'R':
+      return JustifyType::R;
+    case 'O':
+      return JustifyType::O;
+    default:
+      return std::nullopt;
+  }
+}
+
+void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
+             JustifyType strategy) {
+  destination = source;
+  FillLine fill{destination, target};
+  switch (strategy) {
+    case JustifyType::L:
+      FillL(fill);
+      break;
+    case JustifyType::C:
+      FillC(fill);
+      break;
+    case JustifyType::R:
+      FillR(fill);
+      break;
+    case JustifyType::O:
+      FillO(fill);
+      break;
+  }
+}
+
+}  // namespace tavo

@@ -1,0 +1,26 @@
+// Justify: widens a line to a target length by inserting single spaces into the gaps between
+// its words, by one of four fill strategies. The exact placement of every space is part of the
+// file format users rely on, so each strategy follows its steps literally, stops included.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "textutil/short_string.h"
+
+namespace tavo {
+
+/// The fill strategy code. Any other value of the underlying byte selects no strategy.
+enum class JustifyType : std::uint8_t { L = 0, C = 1, R = 2, O = 3 };
+
+/// The strategy named by a capital letter R, L, C or O; nothing for any other character.
+std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter);
+
+/// `destination` becomes `source` widened toward `target` characters. Only spaces are inserted,
+/// never at or above the target; a target not above the length, a line without a gap or an
+/// unknown strategy leaves the copy unchanged. Strategies C and O may stop short of the target.
+/// `source` and `destination` may be the same variable.
+void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
+             JustifyType strategy);
+
+}  // namespace tavo
