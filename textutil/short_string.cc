@@ -13,7 +13,7 @@ ShortString Join(std::string_view a, std::string_view b, std::string_view c = {}
   std::size_t used = 0;
   for (std::string_view piece : {a, b, c}) {
     const std::size_t take = std::min(piece.size(), kMaxShortLength - used);
-    std::memcpy(result.chars.data() + used, piece.data(), take);
+    if (take > 0) std::memcpy(result.chars.data() + used, piece.data(), take);
     used += take;
   }
   result.length = static_cast<std::uint8_t>(used);
@@ -41,13 +41,26 @@ ShortString Substring(const ShortString& text, int index, int count) {
 
 void Delete(ShortString& text, int index, int count) {
   if (count <= 0 || index > text.length) return;
-  text = Join(View(Substring(text, 1, index - 1)), View(Substring(text, index + count, 255)));
+  // In place: the same result as joining the characters in front of index with those from
+  // index + count on. Justification and the command processor call these for every edit.
+  const int front = std::max(index - 1, 0);
+  const int resume = std::min(std::max(index + count, 1) - 1, static_cast<int>(text.length));
+  std::memmove(text.chars.data() + front, text.chars.data() + resume, text.length - resume);
+  text.length = static_cast<std::uint8_t>(text.length - (resume - front));
 }
 
 void Insert(const ShortString& insertion, ShortString& text, int index) {
-  const ShortString front = Substring(text, 1, index - 1);
-  const ShortString back = Substring(text, index, 255);
-  text = Join(View(front), View(insertion), View(back));
+  if (&insertion == &text) {
+    const ShortString copy = insertion;
+    Insert(copy, text, index);
+    return;
+  }
+  const int front = std::clamp(index - 1, 0, static_cast<int>(text.length));
+  const int inserted = std::min(static_cast<int>(insertion.length), kMaxShortLength - front);
+  const int back = std::min(text.length - front, kMaxShortLength - front - inserted);
+  std::memmove(text.chars.data() + front + inserted, text.chars.data() + front, back);
+  std::memcpy(text.chars.data() + front, insertion.chars.data(), inserted);
+  text.length = static_cast<std::uint8_t>(front + inserted + back);
 }
 
 int FindFirst(const ShortString& pattern, const ShortString& text) {
@@ -74,10 +87,11 @@ std::uint8_t PosFrom(const ShortString& pattern, const ShortString& text, std::u
 
 std::uint8_t PosBackFrom(const ShortString& pattern, const ShortString& text, std::uint8_t start) {
   if (pattern.length > text.length) return 0;
-  const std::string_view needle = View(pattern);
-  const std::string_view haystack = View(text);
-  for (int i = std::min(text.length - pattern.length + 1, static_cast<int>(start)); i >= 1; --i) {
-    if (haystack.substr(i - 1, needle.size()) == needle) return static_cast<std::uint8_t>(i);
+  const int last = std::min(text.length - pattern.length + 1, static_cast<int>(start));
+  for (int i = last; i >= 1; --i) {
+    if (std::memcmp(text.chars.data() + i - 1, pattern.chars.data(), pattern.length) == 0) {
+      return static_cast<std::uint8_t>(i);
+    }
   }
   return 0;
 }

@@ -138,6 +138,17 @@ TEST(NormalRunTest, LineCountIsCountedWide) {
   }
 }
 
+TEST(GoldenTest, WholeFilesFormattedByteForByte) {
+  for (const char* name : {"layout_first", "layout_second"}) {
+    ScopedTempDir dir;
+    const std::string fixtures = TAVO_FIXTURES;
+    const BinaryResult result = RunIn(dir, {fixtures + "/" + name + ".txt", dir.Path("out.txt")});
+    EXPECT_EQ(result.exitStatus, 0) << name;
+    EXPECT_EQ(ReadBytes(dir.Path("out.txt")), ReadBytes(fixtures + "/" + name + ".expected"))
+        << name;
+  }
+}
+
 TEST(FailureTest, InputThatCannotBeOpenedCreatesNoOutput) {
   ScopedTempDir dir;
   std::filesystem::create_directory(dir.Path("folder"));
