@@ -1,5 +1,4 @@
-// Command-line options: the two file names and the starting settings of /J: /M: /T:, and
-// TextToNumber, the number conversion shared with the embedded ^S command.
+// Command-line options: the two file names and the starting settings of /J: /M: /T:.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include "driver/run_state.h"
 #include "textutil/justify.h"
 #include "textutil/short_string.h"
+#include "textutil/text_to_number.h"
 
 namespace tavo {
 
@@ -22,9 +22,5 @@ void GetNumberOption(const ShortString& key, const ShortString& options, std::ui
 
 /// Replaces `setting` by the strategy whose letter directly follows the first `key`.
 void GetTypeOption(const ShortString& key, const ShortString& options, JustifyType& setting);
-
-/// Optional leading spaces, an optional sign, then decimal digits or "$" and hexadecimal digits
-/// running to the end of the text. Anything else, or a value beyond 32 bits, gives 0.
-std::int32_t TextToNumber(const ShortString& text);
 
 }  // namespace tavo

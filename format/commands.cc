@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/options.h"
+#include "textutil/text_to_number.h"
 
 namespace tavo {
 

@@ -1,0 +1,52 @@
+#include "textutil/text_to_number.h"
+
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace tavo {
+
+namespace {
+
+// A decimal value may not pass this before its sign is applied; hexadecimal digits may fill at
+// most 32 bits.
+constexpr std::int64_t kMaxDecimal = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMaxHex = std::numeric_limits<std::uint32_t>::max();
+
+std::optional<int> DigitValue(unsigned char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (!hex) return std::nullopt;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> ConvertNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  if (i == text.size()) return std::nullopt;
+  const std::int64_t limit = hex ? kMaxHex : kMaxDecimal;
+  const int base = hex ? 16 : 10;
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const std::optional<int> digit = DigitValue(static_cast<unsigned char>(text[i]), hex);
+    if (!digit) return std::nullopt;
+    value = value * base + *digit;
+    if (value > limit) return std::nullopt;
+  }
+  // Hexadecimal digits fill an unsigned 32-bit value read as a signed one; the sign then acts
+  // on that value with 32-bit wrap-around.
+  std::uint32_t bits = static_cast<std::uint32_t>(value);
+  if (negative) bits = 0u - bits;
+  return static_cast<std::int32_t>(bits);
+}
+
+}  // namespace
+
+std::int32_t TextToNumber(const ShortString& text) { return ConvertNumber(View(text)).value_or(0); }
+
+}  // namespace tavo
