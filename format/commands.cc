@@ -26,9 +26,10 @@ constexpr LineCommand kLineCommands[] = {{'F', 2}, {'O', 2}, {'X', 2}, {'T', 3},
 // there is none or that first occurrence is escaped: a later one never counts.
 int FindCommand(char letter, const ShortString& upper) {
   const char pattern[] = {static_cast<char>(kCaret), letter};
-  const int p = FindFirst(MakeShort({pattern, sizeof pattern}), upper);
-  if (p == 0 || CaretsBefore(static_cast<std::uint8_t>(p), upper) % 2 != 0) return 0;
-  return p;
+  const std::size_t found = View(upper).find(std::string_view(pattern, sizeof pattern));
+  if (found == std::string_view::npos) return 0;
+  const int p = static_cast<int>(found) + 1;
+  return CaretsBefore(static_cast<std::uint8_t>(p), upper) % 2 == 0 ? p : 0;
 }
 
 void ApplyCommand(char letter, const ShortString& line, int p, FormatState& format) {
@@ -81,6 +82,8 @@ std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text) {
 void ProcessCommands(ShortString& line, FormatState& format) {
   format.commandOnly = false;
   format.lineNoJustify = false;
+  // Every command begins with a caret; most lines hold none.
+  if (View(line).find(static_cast<char>(kCaret)) == std::string_view::npos) return;
   // Searches run on an upper-cased copy so that command letters match in either case; it is
   // remade after every deletion so that positions found in it stay valid in the line.
   ShortString upper;

@@ -44,7 +44,7 @@ std::optional<ShortString> LayoutLine(ShortString& currentLine, const ShortStrin
   ProcessCommands(currentLine, format);
   if (format.commandOnly) return std::nullopt;
   if (IsDirectiveLine(currentLine)) {
-    Delete(currentLine, 1, FindFirst(MakeShort("!"), currentLine) - 1);
+    Delete(currentLine, 1, static_cast<int>(View(currentLine).find('!')));
     return currentLine;
   }
   if (JustifiesLine(currentLine, nextLine, format)) JustifyParagraphLine(currentLine, format);

@@ -1,5 +1,8 @@
 #include "textio/input_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tavo {
 
 namespace {
@@ -39,12 +42,18 @@ bool ReadTextLine(InputReader& reader, ShortString& line) {
   line.length = 0;
   unsigned char byte = 0;
   Peek peek = Peek::kEnd;
-  // Take characters up to a CR, a Ctrl-Z or the end of the file, at most 255 of them.
-  while (line.length < kMaxShortLength) {
-    peek = PeekByte(reader, byte);
-    if (peek != Peek::kByte || byte == kCarriageReturn || byte == kCtrlZ) break;
-    line.chars[line.length++] = byte;
-    ++reader.position;
+  // Take characters up to a CR, a Ctrl-Z or the end of the file, at most 255 of them, a run
+  // of the buffer at a time.
+  while (line.length < kMaxShortLength && (peek = PeekByte(reader, byte)) == Peek::kByte) {
+    const unsigned char* run = reader.buffer.data() + reader.position;
+    const std::size_t limit = std::min(reader.filled - reader.position,
+                                       static_cast<std::size_t>(kMaxShortLength - line.length));
+    std::size_t taken = 0;
+    while (taken < limit && run[taken] != kCarriageReturn && run[taken] != kCtrlZ) ++taken;
+    std::memcpy(line.chars.data() + line.length, run, taken);
+    line.length = static_cast<std::uint8_t>(line.length + taken);
+    reader.position += taken;
+    if (taken < limit) break;  // stopped at a CR or a Ctrl-Z
   }
   if (peek == Peek::kFailed) return false;
   // Skip the rest of an overlong line and the line end; a Ctrl-Z stays in place.
