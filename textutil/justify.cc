@@ -1,5 +1,8 @@
 #include "textutil/justify.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tavo {
 
 namespace {
@@ -26,6 +29,37 @@ bool IsSpace(const ShortString& line, int position) { return CharAt(line, positi
 bool Short(const FillLine& fill) { return fill.line.length < fill.target; }
 
 int Half(const FillLine& fill) { return fill.line.length / 2; }
+
+// Eight spaces as one word, to step over long runs of spaces eight characters at a time.
+constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
+
+bool EightSpacesAt(const ShortString& line, int index) {
+  std::uint64_t word;
+  std::memcpy(&word, line.chars.data() + index, sizeof word);
+  return word == kEightSpaces;
+}
+
+// The cursor moved toward the end while the character at it is a space and it is below `limit`.
+// Lines widened far carry long runs of spaces, so whole words of them are stepped over first.
+Cursor SkipSpacesForward(const ShortString& line, Cursor p, int limit) {
+  const int end = std::min(limit, line.length + 1);  // first position not to step onto
+  int q = p;
+  if (q < 1) return p;
+  while (q + 8 <= end && EightSpacesAt(line, q - 1)) q += 8;
+  while (q < end && line.chars[q - 1] == kSpace) ++q;
+  return ToCursor(q);
+}
+
+// The cursor moved toward the start while the character at it is a space and it is at least
+// `lowest`.
+Cursor SkipSpacesBackward(const ShortString& line, Cursor p, int lowest) {
+  const int bottom = std::max(lowest, 1);  // last position that may be stepped off
+  int q = p;
+  if (q > line.length) return p;
+  while (q - 7 >= bottom && EightSpacesAt(line, q - 8)) q -= 8;
+  while (q >= bottom && line.chars[q - 1] == kSpace) --q;
+  return ToCursor(q);
+}
 
 const ShortString& SpacePattern() {
   static const ShortString pattern = MakeShort(" ");
@@ -57,8 +91,8 @@ void FillL(FillLine& fill) {
         break;
       }
       InsertSpace(fill, g);
-      p = ToCursor(g + 2);
-      while (IsSpace(fill.line, p) && p < fill.target) p = ToCursor(p + 1);
+      // g is below the length, itself below the target: g + 2 stays within 8 bits.
+      p = SkipSpacesForward(fill.line, ToCursor(g + 2), fill.target);
       if (!(Short(fill) && p <= fill.line.length)) break;
     }
   }
@@ -77,8 +111,7 @@ void FillR(FillLine& fill) {
         break;
       }
       InsertSpace(fill, g);
-      p = ToCursor(g - 1);
-      while (IsSpace(fill.line, p) && p > 1) p = ToCursor(p - 1);
+      p = SkipSpacesBackward(fill.line, ToCursor(g - 1), 2);
       if (!Short(fill)) break;
     }
   }
@@ -106,8 +139,7 @@ void FillC(FillLine& fill) {
         } else {
           InsertSpace(fill, g);
           inserted = true;
-          r = ToCursor(g + 2);
-          while (IsSpace(fill.line, r) && r < fill.target) r = ToCursor(r + 1);
+          r = SkipSpacesForward(fill.line, ToCursor(g + 2), fill.target);
         }
       }
       if (Short(fill) && leftActive && !leftStop) {
@@ -118,10 +150,11 @@ void FillC(FillLine& fill) {
         } else {
           InsertSpace(fill, g);
           inserted = true;
-          // The insertion lies in front of the right cursor: keep it on the same character.
+          // The insertion lies in front of the right cursor: keep it on the same character. r
+          // never exceeds the length + 1, so this wraps to 0 only when the length has reached
+          // 255, which is then the target and ends the fill.
           if (rightActive) r = ToCursor(r + 1);
-          l = ToCursor(g - 1);
-          while (IsSpace(fill.line, l) && l > 1) l = ToCursor(l - 1);
+          l = SkipSpacesBackward(fill.line, ToCursor(g - 1), 2);
         }
       }
     } while (Short(fill) &&
@@ -146,8 +179,7 @@ void FillO(FillLine& fill) {
         if (g != 0 && g <= Half(fill)) {
           InsertSpace(fill, g);
           inserted = true;
-          f = ToCursor(g + 2);
-          while (IsSpace(fill.line, f) && f < Half(fill)) f = ToCursor(f + 1);
+          f = SkipSpacesForward(fill.line, ToCursor(g + 2), Half(fill));
         } else {
           if (f == 1) frontStop = true;
           f = kFrontParked;
@@ -163,8 +195,7 @@ void FillO(FillLine& fill) {
           InsertSpace(fill, g);
           inserted = true;
           if (f != kFrontParked) f = ToCursor(f + 1);
-          b = ToCursor(g - 1);
-          while (IsSpace(fill.line, b) && b >= Half(fill)) b = ToCursor(b - 1);
+          b = SkipSpacesBackward(fill.line, ToCursor(g - 1), Half(fill));
         }
       }
       // The back cursor takes a step while it is at least at half, but keeps the pass going

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -68,6 +69,9 @@ struct FillCase {
     return line;
   }
 };
+
+// Names the row in failure messages instead of dumping its bytes.
+void PrintTo(const FillCase& row, std::ostream* out) { *out << row.name; }
 
 FillCase Unchanged(std::string name, std::string line, int target) {
   return {std::move(name), line, target, line, line, line, line};
@@ -146,25 +150,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, JustifyTest,
-    testing::Values(Unchanged("target 0", "aa bb cc dd", 0),
-                    Unchanged("target equal to the length", "one two three four five six", 27),
-                    Unchanged("no space", "abcdefgh", 12), Unchanged("one character", "a", 5),
-                    Unchanged("empty line", "", 5), Unchanged("two letters", "ab", 5),
-                    Unchanged("three letters", "abc", 5),
-                    // C: left-stop once the left cursor stands at position 1. O: the only gap lies
-                    // beyond half, so front-stop.
-                    FillCase{"one inner space", "a b", 5, "a   b", "a   b", "a  b", "a  b"},
-                    // A forward search never widens the last character; a backward one does.
-                    FillCase{"single trailing space", "ab ", 5, "ab ", "ab   ", "ab ", "ab  "},
-                    // A backward search never widens position 1; a forward one does.
-                    FillCase{"single leading space", " ab", 5, "   ab", " ab", " ab", "   ab"},
-                    // The middle (6) is the first space of a run: C's right cursor starts on the
-                    // second and its left cursor finds the first, so the run gains two in one pass.
-                    FillCase{"middle inside a run", "aa bb  cc dd", 14, "aa  bb   cc dd",
-                             "aa bb   cc  dd", "aa bb    cc dd", "aa  bb  cc  dd"},
-                    FillCase{"gap at 253 to 255", std::string(252, 'a') + " b", 255,
-                             std::string(252, 'a') + "  b", std::string(252, 'a') + "  b",
-                             std::string(252, 'a') + "  b", std::string(252, 'a') + "  b"}),
+    testing::Values(
+        Unchanged("target 0", "aa bb cc dd", 0),
+        Unchanged("target equal to the length", "one two three four five six", 27),
+        Unchanged("no space", "abcdefgh", 12), Unchanged("one character", "a", 5),
+        Unchanged("empty line", "", 5), Unchanged("two letters", "ab", 5),
+        Unchanged("three letters", "abc", 5),
+        // C: left-stop once the left cursor stands at position 1. O: the only gap lies
+        // beyond half, so front-stop.
+        FillCase{"one inner space", "a b", 5, "a   b", "a   b", "a  b", "a  b"},
+        // A forward search never widens the last character; a backward one does.
+        FillCase{"single trailing space", "ab ", 5, "ab ", "ab   ", "ab ", "ab  "},
+        // A backward search never widens position 1; a forward one does.
+        FillCase{"single leading space", " ab", 5, "   ab", " ab", " ab", "   ab"},
+        // C's left cursor skips a run of spaces down to position 1 at most; standing there it
+        // sets left-stop.
+        FillCase{"leading run of spaces", "  ab", 6, "    ab", "    ab", "   ab", "    ab"},
+        // The middle (6) is the first space of a run: C's right cursor starts on the
+        // second and its left cursor finds the first, so the run gains two in one pass.
+        FillCase{"middle inside a run", "aa bb  cc dd", 14, "aa  bb   cc dd", "aa bb   cc  dd",
+                 "aa bb    cc dd", "aa  bb  cc  dd"},
+        // O's bounds around half: its back cursor takes a step at half but keeps the pass going
+        // only beyond half, and its front cursor skips spaces only while below half.
+        FillCase{
+            "one-letter middle word to 18", "to a dog", 18,
+            "to" + Spaces(6) + "a" + Spaces(6) + "dog", "to" + Spaces(6) + "a" + Spaces(6) + "dog",
+            "to" + Spaces(6) + "a" + Spaces(6) + "dog", "to" + Spaces(7) + "a" + Spaces(5) + "dog"},
+        // O's back cursor skips spaces only while at least at half.
+        FillCase{"back cursor skip bound to 18", "in a forest", 18,
+                 "in" + Spaces(5) + "a" + Spaces(4) + "forest",
+                 "in" + Spaces(4) + "a" + Spaces(5) + "forest",
+                 "in" + Spaces(3) + "a" + Spaces(6) + "forest",
+                 "in" + Spaces(4) + "a" + Spaces(5) + "forest"},
+        // The last insertion a line can take, with cursors next to the 8-bit limit.
+        FillCase{"gap at 253 to 255", std::string(252, 'a') + " b", 255,
+                 std::string(252, 'a') + "  b", std::string(252, 'a') + "  b",
+                 std::string(252, 'a') + "  b", std::string(252, 'a') + "  b"}),
     RowName);
 
 // True when `result` is `source` with extra spaces and nothing else: the characters of

@@ -128,6 +128,13 @@ TEST(ShortStringTest, Insert) {
     Insert(MakeShort(row.insertion), text, row.index);
     EXPECT_EQ(ToString(text), row.expected);
   }
+  // The inserted text may be the variable itself: it is taken as it was before the insertion.
+  ShortString self = MakeShort("abc");
+  Insert(self, self, 2);
+  EXPECT_EQ(ToString(self), "aabcbc");
+  ShortString long_self = MakeShort(Digits(200));
+  Insert(long_self, long_self, 101);
+  EXPECT_EQ(ToString(long_self), Digits(100) + Digits(155));
 }
 
 TEST(ShortStringTest, FindFirst) {

@@ -1,0 +1,77 @@
+// Time per line of Justify: typical paragraph lines of 50 to 70 characters widened to the
+// default column count, and the worst case, a two-word line widened to 255 characters.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "textutil/justify.h"
+#include "textutil/short_string.h"
+
+namespace tavo {
+namespace {
+
+// The default column count: each typical line below gains 3 to 12 spaces.
+constexpr std::uint8_t kTypicalTarget = 73;
+constexpr std::uint8_t kWorstTarget = 255;
+
+const char* const kTypicalLines[] = {
+    "The index of a menu entry shows how the lines are filled between",
+    "words when the text of a guide is widened to the column count of",
+    "the page. Each short line stays as it is, and a directive line",
+    "starts in column one, so that the reader sees the help screen",
+    "in the order the source file gives. A margin of four spaces is put",
+    "in front of every ordinary line; display codes take no column",
+    "on the screen and are left out of the width of the line, while",
+    "the doubled caret shows as one caret. Commands embedded in the",
+    "text change the settings from the line that carries them on: the",
+    "fill strategy, the column count, the margin and whether lines are",
+    "justified at all. A line inside a paragraph is widened by single",
+    "spaces put into the gaps between its words until it is as long",
+};
+
+std::vector<ShortString> TypicalLines() {
+  std::vector<ShortString> lines;
+  for (const char* line : kTypicalLines) lines.push_back(MakeShort(line));
+  return lines;
+}
+
+void SetLineCounter(benchmark::State& state, std::size_t lines_per_iteration) {
+  state.counters["time_per_line"] = benchmark::Counter(
+      static_cast<double>(lines_per_iteration),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_JustifyTypical(benchmark::State& state, JustifyType strategy) {
+  const std::vector<ShortString> lines = TypicalLines();
+  ShortString destination;
+  for (auto _ : state) {
+    for (const ShortString& line : lines) {
+      Justify(line, destination, kTypicalTarget, strategy);
+      benchmark::DoNotOptimize(destination);
+    }
+  }
+  SetLineCounter(state, lines.size());
+}
+
+void BM_JustifyTwoWordsTo255(benchmark::State& state, JustifyType strategy) {
+  const ShortString line = MakeShort("aa bb");
+  ShortString destination;
+  for (auto _ : state) {
+    Justify(line, destination, kWorstTarget, strategy);
+    benchmark::DoNotOptimize(destination);
+  }
+  SetLineCounter(state, 1);
+}
+
+BENCHMARK_CAPTURE(BM_JustifyTypical, L, JustifyType::L);
+BENCHMARK_CAPTURE(BM_JustifyTypical, C, JustifyType::C);
+BENCHMARK_CAPTURE(BM_JustifyTypical, R, JustifyType::R);
+BENCHMARK_CAPTURE(BM_JustifyTypical, O, JustifyType::O);
+BENCHMARK_CAPTURE(BM_JustifyTwoWordsTo255, L, JustifyType::L);
+BENCHMARK_CAPTURE(BM_JustifyTwoWordsTo255, C, JustifyType::C);
+BENCHMARK_CAPTURE(BM_JustifyTwoWordsTo255, R, JustifyType::R);
+BENCHMARK_CAPTURE(BM_JustifyTwoWordsTo255, O, JustifyType::O);
+
+}  // namespace
+}  // namespace tavo
