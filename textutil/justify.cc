@@ -61,22 +61,36 @@ Cursor SkipSpacesBackward(const ShortString& line, Cursor p, int lowest) {
   return ToCursor(q);
 }
 
-const ShortString& SpacePattern() {
-  static const ShortString pattern = MakeShort(" ");
-  return pattern;
-}
-
+// The search for a gap: the first space at or after `from`, as PosFrom(" ", line, from) gives
+// it, a start of 0 included. Written out here because it runs for every gap of every line.
 Cursor SearchForward(const FillLine& fill, Cursor from) {
-  return PosFrom(SpacePattern(), fill.line, from);
+  const ShortString& line = fill.line;
+  for (int i = std::max(from - 1, 0); i < line.length; ++i) {
+    if (line.chars[i] == kSpace) return ToCursor(from == 0 ? i : i + 1);
+  }
+  return 0;
 }
 
+// The last space at or before `from`, as PosBackFrom(" ", line, from) gives it.
 Cursor SearchBackward(const FillLine& fill, Cursor from) {
-  return PosBackFrom(SpacePattern(), fill.line, from);
+  const ShortString& line = fill.line;
+  for (int i = std::min(static_cast<int>(from), static_cast<int>(line.length)); i >= 1; --i) {
+    if (line.chars[i - 1] == kSpace) return ToCursor(i);
+  }
+  return 0;
 }
 
-// Puts one space in front of the space at `position`. Only called while the line is shorter
-// than the target, so nothing is pushed past 255 characters.
-void InsertSpace(FillLine& fill, Cursor position) { Insert(SpacePattern(), fill.line, position); }
+// Puts one space in front of the space at `position`, as Insert(" ", line, position) does.
+// Only called while the line is shorter than the target, so nothing is ever pushed past 255
+// characters; the cut is kept for the sake of the general rule.
+void InsertSpace(FillLine& fill, Cursor position) {
+  ShortString& line = fill.line;
+  const int front = std::clamp(position - 1, 0, static_cast<int>(line.length));
+  const int kept = std::min(line.length - front, kMaxShortLength - 1 - front);
+  std::memmove(line.chars.data() + front + 1, line.chars.data() + front, kept);
+  line.chars[front] = kSpace;
+  line.length = static_cast<std::uint8_t>(front + 1 + kept);
+}
 
 // From the start toward the end, pass after pass. A space that is the last character is never
 // widened; one at position 1 is.
