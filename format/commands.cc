@@ -32,6 +32,26 @@ int FindCommand(char letter, const ShortString& upper) {
   return CaretsBefore(static_cast<std::uint8_t>(p), upper) % 2 == 0 ? p : 0;
 }
 
+// Whether a caret stands in front of a command letter anywhere in the line. Most lines hold
+// no caret, or only display codes; they need no working copy and no search per command.
+bool MayHoldCommand(const ShortString& line) {
+  const std::string_view text = View(line);
+  for (std::size_t i = text.find(static_cast<char>(kCaret)); i != std::string_view::npos;
+       i = text.find(static_cast<char>(kCaret), i + 1)) {
+    if (i + 1 == text.size()) return false;
+    switch (UpperChar(static_cast<unsigned char>(text[i + 1]))) {
+      case 'F':
+      case 'O':
+      case 'X':
+      case 'T':
+      case 'J':
+      case 'S':
+        return true;
+    }
+  }
+  return false;
+}
+
 void ApplyCommand(char letter, const ShortString& line, int p, FormatState& format) {
   switch (letter) {
     case 'F':
@@ -82,8 +102,7 @@ std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text) {
 void ProcessCommands(ShortString& line, FormatState& format) {
   format.commandOnly = false;
   format.lineNoJustify = false;
-  // Every command begins with a caret; most lines hold none.
-  if (View(line).find(static_cast<char>(kCaret)) == std::string_view::npos) return;
+  if (!MayHoldCommand(line)) return;
   // Searches run on an upper-cased copy so that command letters match in either case; it is
   // remade after every deletion so that positions found in it stay valid in the line.
   ShortString upper;

@@ -49,7 +49,8 @@ std::optional<ShortString> LayoutLine(ShortString& currentLine, const ShortStrin
   }
   if (JustifiesLine(currentLine, nextLine, format)) JustifyParagraphLine(currentLine, format);
   if (currentLine.length > 0) PadSpaces(marginPrefix, marginPrefix, format.margin);
-  return Concat(marginPrefix, currentLine);
+  Insert(marginPrefix, currentLine, 1);  // the prefix in front, cut to 255 characters
+  return currentLine;
 }
 
 }  // namespace tavo

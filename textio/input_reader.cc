@@ -48,8 +48,13 @@ bool ReadTextLine(InputReader& reader, ShortString& line) {
     const unsigned char* run = reader.buffer.data() + reader.position;
     const std::size_t limit = std::min(reader.filled - reader.position,
                                        static_cast<std::size_t>(kMaxShortLength - line.length));
-    std::size_t taken = 0;
-    while (taken < limit && run[taken] != kCarriageReturn && run[taken] != kCtrlZ) ++taken;
+    std::size_t taken = limit;
+    if (const void* cr = std::memchr(run, kCarriageReturn, limit)) {
+      taken = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - run);
+    }
+    if (const void* ctrlZ = std::memchr(run, kCtrlZ, taken)) {
+      taken = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrlZ) - run);
+    }
     std::memcpy(line.chars.data() + line.length, run, taken);
     line.length = static_cast<std::uint8_t>(line.length + taken);
     reader.position += taken;

@@ -1,6 +1,7 @@
 #include "textutil/justify.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tavo {
@@ -30,22 +31,39 @@ bool Short(const FillLine& fill) { return fill.line.length < fill.target; }
 
 int Half(const FillLine& fill) { return fill.line.length / 2; }
 
-// Eight spaces as one word, to step over long runs of spaces eight characters at a time.
+// The searches and skips below run for every gap of every line, so they look at eight
+// characters at a time: a word of them, with one bit per byte for the bytes that are spaces.
 constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
+constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7FULL;
+constexpr int kWord = 8;
 
-bool EightSpacesAt(const ShortString& line, int index) {
+std::uint64_t LoadWord(const ShortString& line, int index) {
   std::uint64_t word;
   std::memcpy(&word, line.chars.data() + index, sizeof word);
-  return word == kEightSpaces;
+  return word;
 }
 
+// Bit 7 of each byte set exactly where the byte is zero (no borrow between bytes).
+std::uint64_t ZeroBytes(std::uint64_t x) {
+  return ~(((x & kLowSevenBits) + kLowSevenBits) | x | kLowSevenBits);
+}
+
+std::uint64_t SpaceBytes(std::uint64_t word) { return ZeroBytes(word ^ kEightSpaces); }
+
+// The index of the lowest or highest flagged byte of a non-zero word (bytes in memory order).
+int FirstByte(std::uint64_t flags) { return std::countr_zero(flags) / 8; }
+int LastByte(std::uint64_t flags) { return 7 - std::countl_zero(flags) / 8; }
+
 // The cursor moved toward the end while the character at it is a space and it is below `limit`.
-// Lines widened far carry long runs of spaces, so whole words of them are stepped over first.
 Cursor SkipSpacesForward(const ShortString& line, Cursor p, int limit) {
   const int end = std::min(limit, line.length + 1);  // first position not to step onto
   int q = p;
   if (q < 1) return p;
-  while (q + 8 <= end && EightSpacesAt(line, q - 1)) q += 8;
+  for (; q + kWord <= end; q += kWord) {
+    if (const std::uint64_t other = LoadWord(line, q - 1) ^ kEightSpaces) {
+      return ToCursor(q + FirstByte(~ZeroBytes(other) & ~kLowSevenBits));
+    }
+  }
   while (q < end && line.chars[q - 1] == kSpace) ++q;
   return ToCursor(q);
 }
@@ -56,17 +74,28 @@ Cursor SkipSpacesBackward(const ShortString& line, Cursor p, int lowest) {
   const int bottom = std::max(lowest, 1);  // last position that may be stepped off
   int q = p;
   if (q > line.length) return p;
-  while (q - 7 >= bottom && EightSpacesAt(line, q - 8)) q -= 8;
+  for (; q - (kWord - 1) >= bottom; q -= kWord) {
+    if (const std::uint64_t other = LoadWord(line, q - kWord) ^ kEightSpaces) {
+      return ToCursor(q - kWord + 1 + LastByte(~ZeroBytes(other) & ~kLowSevenBits));
+    }
+  }
   while (q >= bottom && line.chars[q - 1] == kSpace) --q;
   return ToCursor(q);
 }
 
 // The search for a gap: the first space at or after `from`, as PosFrom(" ", line, from) gives
-// it, a start of 0 included. Written out here because it runs for every gap of every line.
+// it, a start of 0 included.
 Cursor SearchForward(const FillLine& fill, Cursor from) {
   const ShortString& line = fill.line;
-  for (int i = std::max(from - 1, 0); i < line.length; ++i) {
-    if (line.chars[i] == kSpace) return ToCursor(from == 0 ? i : i + 1);
+  const int shift = from == 0 ? 0 : 1;  // PosFrom from 0 answers one less
+  int i = std::max(from - 1, 0);
+  for (; i + kWord <= line.length; i += kWord) {
+    if (const std::uint64_t spaces = SpaceBytes(LoadWord(line, i))) {
+      return ToCursor(i + FirstByte(spaces) + shift);
+    }
+  }
+  for (; i < line.length; ++i) {
+    if (line.chars[i] == kSpace) return ToCursor(i + shift);
   }
   return 0;
 }
@@ -74,7 +103,13 @@ Cursor SearchForward(const FillLine& fill, Cursor from) {
 // The last space at or before `from`, as PosBackFrom(" ", line, from) gives it.
 Cursor SearchBackward(const FillLine& fill, Cursor from) {
   const ShortString& line = fill.line;
-  for (int i = std::min(static_cast<int>(from), static_cast<int>(line.length)); i >= 1; --i) {
+  int i = std::min(static_cast<int>(from), static_cast<int>(line.length));
+  for (; i >= kWord; i -= kWord) {
+    if (const std::uint64_t spaces = SpaceBytes(LoadWord(line, i - kWord))) {
+      return ToCursor(i - kWord + 1 + LastByte(spaces));
+    }
+  }
+  for (; i >= 1; --i) {
     if (line.chars[i - 1] == kSpace) return ToCursor(i);
   }
   return 0;
