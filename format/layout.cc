@@ -25,15 +25,15 @@ bool JustifiesLine(const ShortString& line, const ShortString& nextLine,
 void JustifyParagraphLine(ShortString& line, const FormatState& format) {
   int indent = 0;
   while (CharAt(line, indent + 1) == ' ') ++indent;
-  ShortString body = Substring(line, indent + 1, kMaxShortLength);
-  const int target = format.width + HiddenWidth(body) - indent - format.margin;
+  Delete(line, 1, indent);
+  const int target = format.width + HiddenWidth(line) - indent - format.margin;
   if (target > 0) {
-    Justify(body, body, static_cast<std::uint8_t>(std::min(target, kMaxTarget)),
+    Justify(line, line, static_cast<std::uint8_t>(std::min(target, kMaxTarget)),
             format.justifyType);
   }
   ShortString spaces;
   PadSpaces(spaces, spaces, static_cast<std::uint8_t>(indent));
-  line = Concat(spaces, body);
+  Insert(spaces, line, 1);  // the indent back in front, cut to 255 characters
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "format/visible_width.h"
 
+#include <string_view>
+
 namespace tavo {
 
 namespace {
@@ -27,13 +29,14 @@ int HiddenByPair(unsigned char second) {
 }  // namespace
 
 int HiddenWidth(const ShortString& line) {
-  // Pairs are taken left to right: each caret consumes the character after it, so the scan
+  // Pairs are taken left to right: each caret consumes the character after it, so the search
   // resumes behind the pair. The characters that A and C codes cover are not skipped.
+  const std::string_view text = View(line);
   int count = 0;
-  for (int i = 1; i < line.length; ++i) {
-    if (CharAt(line, i) != kCaret) continue;
-    count += HiddenByPair(CharAt(line, i + 1));
-    ++i;
+  for (std::size_t i = text.find(static_cast<char>(kCaret));
+       i != std::string_view::npos && i + 1 < text.size();
+       i = text.find(static_cast<char>(kCaret), i + 2)) {
+    count += HiddenByPair(static_cast<unsigned char>(text[i + 1]));
   }
   return count;
 }
