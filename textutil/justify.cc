@@ -273,7 +273,7 @@ std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter) {
 
 void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
              JustifyType strategy) {
-  destination = source;
+  if (&destination != &source) destination = source;
   FillLine fill{destination, target};
   switch (strategy) {
     case JustifyType::L:
