@@ -116,15 +116,14 @@ Cursor SearchBackward(const FillLine& fill, Cursor from) {
 }
 
 // Puts one space in front of the space at `position`, as Insert(" ", line, position) does.
-// Only called while the line is shorter than the target, so nothing is ever pushed past 255
-// characters; the cut is kept for the sake of the general rule.
+// Every caller inserts only at a space it has just found and only while the line is shorter
+// than the target, so the line holds at most 254 characters here and nothing is cut.
 void InsertSpace(FillLine& fill, Cursor position) {
   ShortString& line = fill.line;
-  const int front = std::clamp(position - 1, 0, static_cast<int>(line.length));
-  const int kept = std::min(line.length - front, kMaxShortLength - 1 - front);
-  std::memmove(line.chars.data() + front + 1, line.chars.data() + front, kept);
-  line.chars[front] = kSpace;
-  line.length = static_cast<std::uint8_t>(front + 1 + kept);
+  unsigned char* at = line.chars.data() + position - 1;
+  std::memmove(at + 1, at, line.length - (position - 1));
+  *at = kSpace;
+  ++line.length;
 }
 
 // From the start toward the end, pass after pass. A space that is the last character is never
