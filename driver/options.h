@@ -8,7 +8,6 @@
 #include "driver/run_state.h"
 #include "textutil/justify.h"
 #include "textutil/short_string.h"
-#include "textutil/text_to_number.h"
 
 namespace tavo {
 

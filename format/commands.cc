@@ -39,14 +39,10 @@ bool MayHoldCommand(const ShortString& line) {
   for (std::size_t i = text.find(static_cast<char>(kCaret)); i != std::string_view::npos;
        i = text.find(static_cast<char>(kCaret), i + 1)) {
     if (i + 1 == text.size()) return false;
-    switch (UpperChar(static_cast<unsigned char>(text[i + 1]))) {
-      case 'F':
-      case 'O':
-      case 'X':
-      case 'T':
-      case 'J':
-      case 'S':
-        return true;
+    const unsigned char letter = UpperChar(static_cast<unsigned char>(text[i + 1]));
+    if (letter == 'S') return true;
+    for (const LineCommand& command : kLineCommands) {
+      if (letter == command.letter) return true;
     }
   }
   return false;

@@ -88,13 +88,6 @@ std::uint8_t PosFrom(const ShortString& pattern, const ShortString& text, std::u
 std::uint8_t PosBackFrom(const ShortString& pattern, const ShortString& text, std::uint8_t start) {
   if (pattern.length > text.length) return 0;
   const int last = std::min(text.length - pattern.length + 1, static_cast<int>(start));
-  if (pattern.length == 1) {  // the search justification makes for every gap
-    const unsigned char wanted = pattern.chars[0];
-    for (int i = last; i >= 1; --i) {
-      if (text.chars[i - 1] == wanted) return static_cast<std::uint8_t>(i);
-    }
-    return 0;
-  }
   for (int i = last; i >= 1; --i) {
     if (std::memcmp(text.chars.data() + i - 1, pattern.chars.data(), pattern.length) == 0) {
       return static_cast<std::uint8_t>(i);
