@@ -1,9 +1,14 @@
-// Entry point: hands the parameters, as the shell split them, to the driver.
-#include <string>
-#include <vector>
+// Entry point: hands the parameters, as the system split them, to the driver. Memory running
+// out anywhere before the run has taken its buffers ends with the error report, not an abort.
+#include <new>
 
 #include "driver/run.h"
+#include "textio/platform.h"
 
 int main(int argc, char** argv) {
-  return tavo::RunTavo(std::vector<std::string>(argv + 1, argv + argc));
+  try {
+    return tavo::RunTavo(tavo::platform::CommandLineParameters(argc, argv));
+  } catch (const std::bad_alloc&) {
+    return tavo::ReportNoMemory();
+  }
 }

@@ -38,5 +38,6 @@ inline constexpr std::string_view kSameFileRefusal = "Cannot process a file into
 inline constexpr char kProcessing[] = "Processing ";
 inline constexpr char kInto[] = " into ";
 inline constexpr std::string_view kDiskIoError = "Disk IO Error.";
+inline constexpr std::string_view kNotEnoughMemory = "Not enough memory.";
 
 }  // namespace tavo

@@ -28,17 +28,28 @@ void WriteUsageScreen() {
 }
 
 // The main loop: one pass per input line, the pass that finds the end still handling its line.
+// Each output line is laid out straight into the spool's buffer.
 bool ConvertLines(InputReader& reader, LineSpool& spool, RunState& run) {
   run.lineCount = 0;
   run.endOfInput = false;
-  if (!ReadFirstLine(reader, run.nextLine)) return false;
+  if (!ReadFirstLine(reader, *run.nextLine)) return false;
   while (!run.endOfInput) {
     ++run.lineCount;
     if (!AdvanceLine(reader, run.currentLine, run.nextLine, run.endOfInput)) return false;
-    const std::optional<ShortString> output = LayoutLine(run.currentLine, run.nextLine, run.format);
-    if (output && !SpoolLine(spool, *output, run.endOfInput)) return false;
+    const std::optional<std::size_t> length =
+        LayoutLine(*run.currentLine, *run.nextLine, run.format, NextLineSlot(spool));
+    if (length && !SpoolLine(spool, *length, run.endOfInput)) return false;
   }
   return true;
+}
+
+void WriteErrorMessage(std::string_view message) {
+  // Built without the heap: this also reports that memory ran out.
+  platform::WriteConsole(kLineEnd);
+  platform::WriteConsole(kLineEnd);
+  platform::WriteConsole(message);
+  platform::WriteConsole(kLineEnd);
+  platform::WriteConsole(kLineEnd);
 }
 
 }  // namespace
@@ -52,7 +63,11 @@ int ConvertFile(RunState& run, std::size_t spoolBudget) {
   InputReader reader;
   if (!OpenInput(reader, run.inputName)) return kExitInputNotFound;
   LineSpool spool;
-  if (!OpenOutput(spool, run.outputName, spoolBudget)) {
+  if (!ReserveInput(reader) || !ReserveSpool(spool, spoolBudget)) {
+    CloseInput(reader);
+    return kExitNoMemory;
+  }
+  if (!OpenOutput(spool, run.outputName)) {
     CloseInput(reader);
     return kExitCannotCreate;
   }
@@ -66,20 +81,26 @@ int ConvertFile(RunState& run, std::size_t spoolBudget) {
 }
 
 int ReportError(int code, const RunState& run) {
-  std::string message;
   switch (code) {
     case kExitInputNotFound:
-      message = "File " + run.inputName + " not found.";
+      WriteErrorMessage("File " + run.inputName + " not found.");
       break;
     case kExitCannotCreate:
-      message = "Unable to create " + run.outputName + ".";
+      WriteErrorMessage("Unable to create " + run.outputName + ".");
+      break;
+    case kExitNoMemory:
+      WriteErrorMessage(kNotEnoughMemory);
       break;
     default:
-      message = kDiskIoError;
+      WriteErrorMessage(kDiskIoError);
       break;
   }
-  platform::WriteConsole(std::string(kLineEnd) + kLineEnd + message + kLineEnd + kLineEnd);
   return code;
+}
+
+int ReportNoMemory() {
+  WriteErrorMessage(kNotEnoughMemory);
+  return kExitNoMemory;
 }
 
 int RunTavo(const std::vector<std::string>& parameters) {
@@ -90,7 +111,7 @@ int RunTavo(const std::vector<std::string>& parameters) {
   RunState run;
   ParseOptions(parameters, run);
   if (NamesEqualIgnoringCase(run.inputName, run.outputName) ||
-      platform::SameExistingFile(run.inputName, run.outputName)) {
+      platform::SameRegularFile(run.inputName, run.outputName)) {
     WriteLine(kSameFileRefusal);
     return kExitSameFile;
   }

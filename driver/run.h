@@ -17,19 +17,24 @@ enum ExitStatus : int {
   kExitCannotCreate = 2,
   kExitDiskIo = 3,
   kExitSameFile = 4,
+  kExitNoMemory = 5,
 };
 
 /// Runs the program on its parameters (parameter 1 onward, each unchanged) and gives the exit
 /// status. All messages go to the console.
 int RunTavo(const std::vector<std::string>& parameters);
 
-/// Opens both files, formats every input line into the output and closes both, writing nothing
-/// to the console. Gives kExitOk or the code of the failure that ended the run.
+/// Opens the input, takes all the memory the run needs, creates the output, formats every input
+/// line into it and closes both, writing nothing to the console. Gives kExitOk or the code of
+/// the failure that ended the run; without the memory the output is not touched.
 int ConvertFile(RunState& run, std::size_t spoolBudget = kSpoolBudget);
 
-/// Completes the open "Processing" line and writes the message for `code` (1, 2 or 3) between
-/// empty lines. Gives `code` back as the exit status.
+/// Completes the open "Processing" line and writes the message for `code` (1, 2, 3 or 5)
+/// between empty lines. Gives `code` back as the exit status.
 int ReportError(int code, const RunState& run);
+
+/// The error report for a run that could not get its memory before it had its run state.
+int ReportNoMemory();
 
 /// The same-file test on the names as typed: equal length, and equal characters with a-z
 /// counting as A-Z.

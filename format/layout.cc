@@ -1,6 +1,8 @@
 #include "format/layout.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "format/commands.h"
 #include "format/visible_width.h"
@@ -20,37 +22,51 @@ bool JustifiesLine(const ShortString& line, const ShortString& nextLine,
          format.justifyOn;
 }
 
-// Widens the body of a paragraph line so that margin, indent and visible body span `width`
-// columns; the leading spaces are kept in front of the widened body.
-void JustifyParagraphLine(ShortString& line, const FormatState& format) {
-  int indent = 0;
-  while (CharAt(line, indent + 1) == ' ') ++indent;
-  Delete(line, 1, indent);
-  const int target = format.width + HiddenWidth(line) - indent - format.margin;
-  if (target > 0) {
-    Justify(line, line, static_cast<std::uint8_t>(std::min(target, kMaxTarget)),
-            format.justifyType);
+// Writes `spaces` spaces and then `text` to `out`, keeping the first 255 characters.
+std::size_t Compose(unsigned char* out, int spaces, std::string_view text) {
+  const std::size_t lead = std::min(spaces, kMaxShortLength);
+  const std::size_t kept = std::min(text.size(), kMaxShortLength - lead);
+  std::memset(out, ' ', lead);
+  std::memcpy(out + lead, text.data(), kept);
+  return lead + kept;
+}
+
+// A paragraph line: the body behind the leading spaces (the indent) is widened so that margin,
+// indent and visible body span `width` columns, and written behind the margin and the indent.
+std::size_t LayOutParagraphLine(const ShortString& line, const FormatState& format,
+                                unsigned char* out) {
+  const std::string_view text = View(line);
+  const int indent = static_cast<int>(std::min(text.find_first_not_of(' '), text.size()));
+  const std::string_view body = text.substr(indent);
+  const int prefix = format.margin + indent;
+  const int target = format.width + HiddenWidth(body) - indent - format.margin;
+  if (target <= 0) return Compose(out, prefix, body);
+  const auto length = static_cast<std::uint8_t>(std::min(target, kMaxTarget));
+  if (prefix + std::max<int>(length, static_cast<int>(body.size())) <= kMaxShortLength) {
+    std::memset(out, ' ', prefix);
+    const auto* bodyChars = reinterpret_cast<const unsigned char*>(body.data());
+    return prefix + JustifyInto(bodyChars, static_cast<int>(body.size()), length,
+                                format.justifyType, out + prefix);
   }
-  ShortString spaces;
-  PadSpaces(spaces, spaces, static_cast<std::uint8_t>(indent));
-  Insert(spaces, line, 1);  // the indent back in front, cut to 255 characters
+  // Margin, indent and body run past 255 characters: widen a copy and keep what fits.
+  ShortString widened = MakeShort(body);
+  Justify(widened, widened, length, format.justifyType);
+  return Compose(out, prefix, View(widened));
 }
 
 }  // namespace
 
-std::optional<ShortString> LayoutLine(ShortString& currentLine, const ShortString& nextLine,
-                                      FormatState& format) {
-  ShortString marginPrefix;
+std::optional<std::size_t> LayoutLine(ShortString& currentLine, const ShortString& nextLine,
+                                      FormatState& format, unsigned char* out) {
   ProcessCommands(currentLine, format);
   if (format.commandOnly) return std::nullopt;
-  if (IsDirectiveLine(currentLine)) {
-    Delete(currentLine, 1, static_cast<int>(View(currentLine).find('!')));
-    return currentLine;
+  const std::string_view text = View(currentLine);
+  if (IsDirectiveLine(currentLine)) return Compose(out, 0, text.substr(text.find('!')));
+  if (JustifiesLine(currentLine, nextLine, format)) {
+    return LayOutParagraphLine(currentLine, format, out);
   }
-  if (JustifiesLine(currentLine, nextLine, format)) JustifyParagraphLine(currentLine, format);
-  if (currentLine.length > 0) PadSpaces(marginPrefix, marginPrefix, format.margin);
-  Insert(marginPrefix, currentLine, 1);  // the prefix in front, cut to 255 characters
-  return currentLine;
+  // An empty line gets no margin.
+  return Compose(out, text.empty() ? 0 : format.margin, text);
 }
 
 }  // namespace tavo

@@ -3,6 +3,7 @@
 // paragraph and given the left margin when it is not empty.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "format/format_state.h"
@@ -10,10 +11,11 @@
 
 namespace tavo {
 
-/// Lays out `currentLine` (changed in place by its commands). Only the emptiness of `nextLine`,
-/// as read, is used: a line followed by a non-empty line is inside a paragraph. Gives no line
-/// for a command-only line.
-std::optional<ShortString> LayoutLine(ShortString& currentLine, const ShortString& nextLine,
-                                      FormatState& format);
+/// Lays out `currentLine` (changed in place by its commands) into `out`, which has room for 255
+/// characters, and gives the length of the output line, or nothing for a command-only line.
+/// Only the emptiness of `nextLine`, as read, is used: a line followed by a non-empty line is
+/// inside a paragraph.
+std::optional<std::size_t> LayoutLine(ShortString& currentLine, const ShortString& nextLine,
+                                      FormatState& format, unsigned char* out);
 
 }  // namespace tavo

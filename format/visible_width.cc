@@ -28,10 +28,9 @@ int HiddenByPair(unsigned char second) {
 
 }  // namespace
 
-int HiddenWidth(const ShortString& line) {
+int HiddenWidth(std::string_view text) {
   // Pairs are taken left to right: each caret consumes the character after it, so the search
   // resumes behind the pair. The characters that A and C codes cover are not skipped.
-  const std::string_view text = View(line);
   int count = 0;
   for (std::size_t i = text.find(static_cast<char>(kCaret));
        i != std::string_view::npos && i + 1 < text.size();

@@ -2,6 +2,8 @@
 // column on screen (display codes and the doubled caret), and whether a line is a directive.
 #pragma once
 
+#include <string_view>
+
 #include "textutil/short_string.h"
 
 namespace tavo {
@@ -9,7 +11,8 @@ namespace tavo {
 /// Characters hidden by display codes: '^^' 1, '^C' 3, '^A' 4, '^B' '^N' '^R' '^U' 2 (letters in
 /// either case), any other pair 0; pairs are taken left to right. Counted wide: a line of
 /// nothing but '^A' pairs gives its full count, well above 255.
-int HiddenWidth(const ShortString& line);
+int HiddenWidth(std::string_view text);
+inline int HiddenWidth(const ShortString& line) { return HiddenWidth(View(line)); }
 
 /// True when the first character that is not a space (code 32) is '!'.
 bool IsDirectiveLine(const ShortString& line);

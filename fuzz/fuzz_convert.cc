@@ -41,8 +41,8 @@ constexpr char kLineFeed = '\n';
 constexpr char kCtrlZ = 26;
 constexpr char kSpace = ' ';
 
-// Room for one largest node and three empty lines: the spool writes a burst every few lines.
-constexpr std::size_t kTinyBudget = tavo::NodeSize(tavo::kMaxShortLength) + 3 * tavo::NodeSize(0);
+// Room for one longest line and three empty lines: the spool writes a burst every few lines.
+constexpr std::size_t kTinyBudget = tavo::kLargestSpooledLine + 3 * 2;
 
 [[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
   std::fprintf(stderr, "fuzz_convert: %s%s%.*s\n", what, detail.empty() ? "" : ": ",
@@ -168,8 +168,10 @@ std::vector<std::string_view> OutputLines(std::string_view output) {
   return lines;
 }
 
-std::string Convert(const MemoryFile& out, const tavo::RunState& parsed, std::size_t budget) {
-  tavo::RunState run = parsed;
+std::string Convert(const MemoryFile& out, const std::vector<std::string>& parameters,
+                    std::size_t budget) {
+  tavo::RunState run;
+  tavo::ParseOptions(parameters, run);
   const int status = tavo::ConvertFile(run, budget);
   if (status != tavo::kExitOk) Fail("ConvertFile failed", std::to_string(status));
   return ReadWhole(out);
@@ -196,8 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tavo::RunState parsed;
   tavo::ParseOptions(parameters, parsed);
-  const std::string bursts = Convert(out, parsed, kTinyBudget);
-  const std::string whole = Convert(out, parsed, tavo::kSpoolBudget);
+  const std::string bursts = Convert(out, parameters, kTinyBudget);
+  const std::string whole = Convert(out, parameters, tavo::kSpoolBudget);
   if (bursts != whole) Fail("output depends on the spool budget");
 
   const std::string_view read = file.substr(0, file.find(kCtrlZ));

@@ -1,107 +1,154 @@
 #include "textio/input_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace tavo {
 
 namespace {
 
-inline constexpr unsigned char kCarriageReturn = 13;
-inline constexpr unsigned char kLineFeed = 10;
-inline constexpr unsigned char kCtrlZ = 26;
+constexpr unsigned char kCarriageReturn = 13;
+constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kCtrlZ = 26;
 
-enum class Peek { kByte, kEnd, kFailed };
+// Every byte that can end a line's text is a control character, below the space: a search for
+// such bytes, eight at a time, passes over ordinary text and stops at the few candidates.
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
-// Makes the next byte available in the buffer, reading a new block once the last is used up.
-Peek PeekByte(InputReader& reader, unsigned char& byte) {
-  if (reader.position == reader.filled) {
-    if (reader.fileAtEnd) return Peek::kEnd;
-    const long got = platform::ReadBlock(reader.file, reader.buffer.data(), reader.buffer.size());
-    if (got < 0) return Peek::kFailed;
-    if (got == 0) {
-      reader.fileAtEnd = true;
-      return Peek::kEnd;
+bool EndsText(unsigned char byte) { return byte == kCarriageReturn || byte == kCtrlZ; }
+
+// The index of the first byte in [0, size) that ends a line's text, or `size` when none does.
+std::size_t FindTextEnd(const unsigned char* bytes, std::size_t size) {
+  std::size_t i = 0;
+  while (i + 8 <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    // The lowest flagged byte is exactly the first byte below the space; flags above it may be
+    // false, so the search resumes right after each candidate that does not end the text.
+    const std::uint64_t below = (word - kOnes * kFirstPrintable) & ~word & kHighBits;
+    if (below == 0) {
+      i += 8;
+      continue;
     }
-    reader.filled = static_cast<std::size_t>(got);
-    reader.position = 0;
+    const std::size_t candidate = i + static_cast<std::size_t>(std::countr_zero(below) / 8);
+    if (EndsText(bytes[candidate])) return candidate;
+    i = candidate + 1;
   }
-  byte = reader.buffer[reader.position];
-  return Peek::kByte;
+  for (; i < size; ++i) {
+    if (EndsText(bytes[i])) return i;
+  }
+  return size;
+}
+
+enum class Fill { kBytes, kEnd, kFailed };
+
+// Makes at least one unread byte available, reading the next block once the last is used up.
+Fill EnsureBytes(InputReader& reader) {
+  if (reader.position < reader.filled) return Fill::kBytes;
+  if (reader.fileAtEnd) return Fill::kEnd;
+  const long got = platform::Read(reader.file, reader.buffer.get(), kReadBlockSize);
+  if (got < 0) return Fill::kFailed;
+  reader.position = 0;
+  reader.filled = static_cast<std::size_t>(got);
+  if (got == 0) {
+    reader.fileAtEnd = true;
+    return Fill::kEnd;
+  }
+  return Fill::kBytes;
+}
+
+// Passes over the line end at the read position: a CR, and a LF right after it. A Ctrl-Z, or
+// the end of the file, stays where it is.
+bool SkipLineEnd(InputReader& reader) {
+  Fill fill = EnsureBytes(reader);
+  if (fill != Fill::kBytes) return fill != Fill::kFailed;
+  if (reader.buffer[reader.position] != kCarriageReturn) return true;  // a Ctrl-Z
+  ++reader.position;
+  fill = EnsureBytes(reader);
+  if (fill == Fill::kBytes && reader.buffer[reader.position] == kLineFeed) ++reader.position;
+  return fill != Fill::kFailed;
 }
 
 }  // namespace
 
 bool OpenInput(InputReader& reader, const std::string& name) {
-  reader = InputReader{};
-  reader.file = platform::OpenRead(name);
-  return reader.file != nullptr;
+  reader.file = platform::File{};
+  reader.filled = reader.position = 0;
+  reader.fileAtEnd = false;
+  return platform::OpenRead(name, reader.file);
+}
+
+bool ReserveInput(InputReader& reader) {
+  reader.buffer.reset(new (std::nothrow) unsigned char[kReadBlockSize]);
+  return reader.buffer != nullptr;
 }
 
 bool ReadTextLine(InputReader& reader, ShortString& line) {
   line.length = 0;
-  unsigned char byte = 0;
-  Peek peek = Peek::kEnd;
-  // Take characters up to a CR, a Ctrl-Z or the end of the file, at most 255 of them, a run
-  // of the buffer at a time.
-  while (line.length < kMaxShortLength && (peek = PeekByte(reader, byte)) == Peek::kByte) {
-    const unsigned char* run = reader.buffer.data() + reader.position;
-    const std::size_t limit = std::min(reader.filled - reader.position,
-                                       static_cast<std::size_t>(kMaxShortLength - line.length));
-    std::size_t taken = limit;
-    if (const void* cr = std::memchr(run, kCarriageReturn, limit)) {
-      taken = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - run);
-    }
-    if (const void* ctrlZ = std::memchr(run, kCtrlZ, taken)) {
-      taken = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrlZ) - run);
-    }
+  // The line's text: up to its end, at most 255 characters, copied a run of the block at a time.
+  for (;;) {
+    const Fill fill = EnsureBytes(reader);
+    if (fill == Fill::kFailed) return false;
+    if (fill == Fill::kEnd) break;
+    const unsigned char* run = reader.buffer.get() + reader.position;
+    const std::size_t room = kMaxShortLength - line.length;
+    const std::size_t window = std::min(reader.filled - reader.position, room);
+    const std::size_t taken = FindTextEnd(run, window);
     std::memcpy(line.chars.data() + line.length, run, taken);
     line.length = static_cast<std::uint8_t>(line.length + taken);
     reader.position += taken;
-    if (taken < limit) break;  // stopped at a CR or a Ctrl-Z
-  }
-  if (peek == Peek::kFailed) return false;
-  // Skip the rest of an overlong line and the line end; a Ctrl-Z stays in place.
-  while ((peek = PeekByte(reader, byte)) == Peek::kByte && byte != kCtrlZ) {
-    ++reader.position;
-    if (byte == kCarriageReturn) {
-      if ((peek = PeekByte(reader, byte)) == Peek::kByte && byte == kLineFeed) ++reader.position;
+    if (taken < window) break;  // at the line end
+    if (taken == room) {
+      // An overlong line: the rest of it up to the line end is skipped.
+      for (;;) {
+        const Fill more = EnsureBytes(reader);
+        if (more == Fill::kFailed) return false;
+        if (more == Fill::kEnd) break;
+        const std::size_t left = reader.filled - reader.position;
+        const std::size_t skipped = FindTextEnd(reader.buffer.get() + reader.position, left);
+        reader.position += skipped;
+        if (skipped < left) break;
+      }
       break;
     }
   }
-  if (peek == Peek::kFailed) return false;
+  if (!SkipLineEnd(reader)) return false;
   TrimRight(line, line);
   return true;
 }
 
 bool InputAtEnd(InputReader& reader, bool& atEnd) {
-  unsigned char byte = 0;
-  const Peek peek = PeekByte(reader, byte);
-  atEnd = peek == Peek::kEnd || (peek == Peek::kByte && byte == kCtrlZ);
-  return peek != Peek::kFailed;
+  const Fill fill = EnsureBytes(reader);
+  atEnd = fill == Fill::kEnd || (fill == Fill::kBytes && reader.buffer[reader.position] == kCtrlZ);
+  return fill != Fill::kFailed;
 }
 
 bool ReadFirstLine(InputReader& reader, ShortString& nextLine) {
   return ReadTextLine(reader, nextLine);
 }
 
-bool AdvanceLine(InputReader& reader, ShortString& currentLine, ShortString& nextLine,
+bool AdvanceLine(InputReader& reader, ShortString*& currentLine, ShortString*& nextLine,
                  bool& endOfInput) {
-  currentLine = nextLine;
+  std::swap(currentLine, nextLine);
   bool atEnd = false;
   if (!InputAtEnd(reader, atEnd)) return false;
   if (atEnd) {
     endOfInput = true;
-    nextLine = ShortString{};
+    nextLine->length = 0;
     return true;
   }
-  return ReadTextLine(reader, nextLine);
+  return ReadTextLine(reader, *nextLine);
 }
 
 void CloseInput(InputReader& reader) {
   // Everything has been read: a failing close cannot change the output.
-  if (reader.file != nullptr) (void)platform::CloseFile(reader.file);
-  reader.file = nullptr;
+  (void)platform::Close(reader.file);
 }
 
 }  // namespace tavo

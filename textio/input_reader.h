@@ -1,11 +1,11 @@
-// Input line reader: owns the input file, reads it in 128-byte blocks and hands it over line by
-// line, each line cut to 255 characters and trimmed of trailing spaces, with one line of
-// look-ahead. A line ends at CR (a LF right after it belongs to the line end); Ctrl-Z ends the
-// input wherever it stands.
+// Input line reader: owns the input file, reads it front to back in large blocks and hands it
+// over line by line, each line cut to 255 characters and trimmed of trailing spaces, with one
+// line of look-ahead. A line ends at CR (a LF right after it belongs to the line end); Ctrl-Z
+// ends the input wherever it stands.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "textio/platform.h"
@@ -13,18 +13,22 @@
 
 namespace tavo {
 
-inline constexpr std::size_t kReadBlockSize = 128;
+/// Bytes read from the file at a time: large enough that system calls cost next to nothing.
+inline constexpr std::size_t kReadBlockSize = 128 * 1024;
 
 struct InputReader {
-  platform::File* file = nullptr;
-  std::array<unsigned char, kReadBlockSize> buffer{};
-  std::size_t filled = 0;    // bytes of the last block read
-  std::size_t position = 0;  // index of the next byte to take in the buffer
-  bool fileAtEnd = false;    // the last read found no more bytes
+  platform::File file;
+  std::unique_ptr<unsigned char[]> buffer;  // kReadBlockSize bytes, taken by ReserveInput
+  std::size_t filled = 0;                   // bytes of the last block read
+  std::size_t position = 0;                 // index of the next byte to take in the buffer
+  bool fileAtEnd = false;                   // the last read found no more bytes
 };
 
 /// Opens an existing file for reading only. False when it cannot be opened or is a directory.
 [[nodiscard]] bool OpenInput(InputReader& reader, const std::string& name);
+
+/// Takes the reader's block buffer. False when the memory cannot be had.
+[[nodiscard]] bool ReserveInput(InputReader& reader);
 
 /// The next line of the input. False when reading the file fails.
 [[nodiscard]] bool ReadTextLine(InputReader& reader, ShortString& line);
@@ -37,11 +41,11 @@ struct InputReader {
 /// one empty line.
 [[nodiscard]] bool ReadFirstLine(InputReader& reader, ShortString& nextLine);
 
-/// Moves the look-ahead into `currentLine`, then reads the following line into `nextLine`, or
-/// at the end of the input empties `nextLine` and sets `endOfInput`, in the same pass that
-/// hands over the last line. False when reading the file fails.
-[[nodiscard]] bool AdvanceLine(InputReader& reader, ShortString& currentLine, ShortString& nextLine,
-                               bool& endOfInput);
+/// Makes the look-ahead the current line (the two change places, nothing is copied), then reads
+/// the following line into the look-ahead, or at the end of the input empties it and sets
+/// `endOfInput`, in the same pass that hands over the last line. False when reading fails.
+[[nodiscard]] bool AdvanceLine(InputReader& reader, ShortString*& currentLine,
+                               ShortString*& nextLine, bool& endOfInput);
 
 void CloseInput(InputReader& reader);
 

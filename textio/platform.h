@@ -1,42 +1,57 @@
-// The one place that talks to the operating system: files (through C streams), the console
-// (standard error) and the clock. Everything else in the program is plain code over these calls.
+// The one place that talks to the operating system: files read and written in large blocks,
+// the standard streams, the console (standard error), the command line and a monotonic clock.
+// platform_posix.cc and platform_windows.cc implement it; nothing else knows which system runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavo::platform {
 
-/// An open file. Opaque outside this module.
-struct File;
+/// An open file: the system's descriptor or handle. A standard stream is borrowed, never closed.
+struct File {
+  std::intptr_t handle = -1;
+  bool borrowed = false;
+};
 
-/// Opens an existing file for reading. Null when it cannot be opened or is a directory.
-/// "/dev/stdin" reads the standard input the process was given.
-File* OpenRead(const std::string& name);
+/// The parameters as the program was given them, from parameter 1 on, each unchanged (on
+/// Windows taken from the wide command line and held as UTF-8).
+std::vector<std::string> CommandLineParameters(int argc, char** argv);
 
-/// Creates `name`, or empties an existing file of that name, for writing (mode 0666 less the
-/// umask). Null on failure. A name that leads to the standard output (same device and inode)
-/// writes through it instead, so that an appending redirection is neither reopened nor emptied.
-File* CreateWrite(const std::string& name);
+/// Opens an existing file for reading only. False when it cannot be opened or is a directory.
+/// "-" and "/dev/stdin" read the standard input the process was given.
+[[nodiscard]] bool OpenRead(const std::string& name, File& file);
 
-/// Reads up to `size` bytes into `buffer`: the number read, 0 at the end of the file, or -1 when
-/// the read fails.
-long ReadBlock(File* file, unsigned char* buffer, std::size_t size);
+/// Creates `name`, or empties an existing file of that name, for writing. False on failure.
+/// "-", "/dev/stdout" and any name of the file the standard output already writes to write
+/// through the standard output, so that an appending redirection is neither reopened nor emptied.
+[[nodiscard]] bool CreateWrite(const std::string& name, File& file);
 
-/// Hands `size` bytes over to the file. False when fewer were accepted (a full disk) or on error.
-bool WriteBlock(File* file, const unsigned char* bytes, std::size_t size);
+/// Reads up to `size` bytes: the number read, 0 at the end of the file, -1 when the read fails.
+/// An interrupted read is retried.
+long Read(const File& file, unsigned char* buffer, std::size_t size);
 
-/// Flushes and closes the file; false when the final flush or the close fails.
-bool CloseFile(File* file);
+/// Hands all `size` bytes to the file, retrying short and interrupted writes. False when the
+/// file accepts no more (a full disk) or the write fails.
+[[nodiscard]] bool Write(const File& file, const unsigned char* bytes, std::size_t size);
 
-/// True when both names lead to one existing file: the same device and inode, so that a link
-/// or another spelling of the path is recognised.
-bool SameExistingFile(const std::string& first, const std::string& second);
+/// Closes the file (a borrowed stream stays open); false when the system reports a failure.
+bool Close(File& file);
 
-/// Writes to the console (standard error, unbuffered): the text shows at once.
+/// True when both names lead to one existing regular file (the same device and inode, or file
+/// identity on Windows): formatting it into itself would empty it while it is read. "-" is the
+/// standard input as the input name and the standard output as the output name.
+bool SameRegularFile(const std::string& inputName, const std::string& outputName);
+
+/// Writes to the console (standard error, unbuffered): the text shows at once. A console that
+/// cannot be written to is no reason to stop formatting a file, so failures are ignored.
 void WriteConsole(std::string_view text);
+
+/// Writes to the standard output; false when that fails.
+bool WriteStandardOutput(std::string_view text);
 
 /// A monotonic clock in hundredths of a second: unaffected by midnight or clock changes.
 std::int64_t MonotonicHundredths();

@@ -290,4 +290,14 @@ void Justify(const ShortString& source, ShortString& destination, std::uint8_t t
   }
 }
 
+int JustifyInto(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
+                unsigned char* out) {
+  ShortString line;
+  line.length = static_cast<std::uint8_t>(length);
+  std::memcpy(line.chars.data(), text, static_cast<std::size_t>(length));
+  Justify(line, line, target, strategy);
+  std::memcpy(out, line.chars.data(), line.length);
+  return line.length;
+}
+
 }  // namespace tavo

@@ -23,4 +23,10 @@ std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter);
 void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
              JustifyType strategy);
 
+/// Writes the `length` characters at `text` (0 to 255), widened toward `target` as Justify
+/// does, to `out` and gives the number written: at least `length`, at most the larger of
+/// `length` and `target`. `out` has room for that many and does not overlap `text`.
+int JustifyInto(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
+                unsigned char* out);
+
 }  // namespace tavo

@@ -25,8 +25,10 @@ std::vector<Output> LayOutLines(const std::vector<std::string>& lines, FormatSta
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ShortString current = MakeShort(lines[i]);
     const ShortString next = i + 1 < lines.size() ? MakeShort(lines[i + 1]) : ShortString{};
-    const std::optional<ShortString> output = LayoutLine(current, next, format);
-    outputs.push_back(output ? Output(ToString(*output)) : std::nullopt);
+    unsigned char out[kMaxShortLength];
+    const std::optional<std::size_t> length = LayoutLine(current, next, format, out);
+    outputs.push_back(length ? Output(std::string(reinterpret_cast<char*>(out), *length))
+                             : std::nullopt);
   }
   return outputs;
 }

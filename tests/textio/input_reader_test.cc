@@ -23,14 +23,16 @@ struct ReadResult {
 ReadResult ReadAllLines(const std::string& path) {
   ReadResult result;
   InputReader reader;
-  if (!OpenInput(reader, path)) return {false, {}, {}};
-  ShortString currentLine, nextLine;
+  if (!OpenInput(reader, path) || !ReserveInput(reader)) return {false, {}, {}};
+  ShortString slots[2];
+  ShortString* currentLine = &slots[0];
+  ShortString* nextLine = &slots[1];
   bool endOfInput = false;
-  result.ok = ReadFirstLine(reader, nextLine);
+  result.ok = ReadFirstLine(reader, *nextLine);
   while (result.ok && !endOfInput) {
     result.ok = AdvanceLine(reader, currentLine, nextLine, endOfInput);
     if (!result.ok) break;
-    result.lines.push_back(ToString(currentLine));
+    result.lines.push_back(ToString(*currentLine));
     result.lastPass.push_back(endOfInput);
   }
   CloseInput(reader);
@@ -48,6 +50,15 @@ const std::string kLfOnly = [] {
   std::string s;
   for (int i = 0; i < 40; ++i) s += "line\n";  // 200 bytes, no CR anywhere
   return s + s;                                // 400 bytes
+}();
+
+// Lines of 98 characters and CR LF, then a line whose CR is the last byte of the first block.
+constexpr std::size_t kFillerLines = kReadBlockSize / 100;
+constexpr std::size_t kLastLineLength = kReadBlockSize - kFillerLines * 100 - 1;
+const std::string kFilledBlock = [] {
+  std::string s;
+  for (std::size_t i = 0; i < kFillerLines; ++i) s += std::string(98, 'z') + "\r\n";
+  return s;
 }();
 
 const LineCase kLineCases[] = {
@@ -79,6 +90,21 @@ const LineCase kLineCases[] = {
     {"LinesAcrossBlockBoundaries",
      std::string(127, 'p') + "\r\n" + std::string(129, 'q'),
      {std::string(127, 'p'), std::string(129, 'q')}},
+    // The block ends between the CR and the LF of a line end, and inside the skipped rest of an
+    // overlong line.
+    {"LineEndSplitByTheBlock",
+     std::string(kReadBlockSize - 1, 'r') + "\r\nnext\r\n",
+     {std::string(255, 'r'), "next"}},
+    {"CrLastByteOfTheBlock", kFilledBlock + std::string(kLastLineLength, 'w') + "\r\nnext",
+     [] {
+       std::vector<std::string> lines(kFillerLines, std::string(98, 'z'));
+       lines.push_back(std::string(kLastLineLength, 'w'));
+       lines.push_back("next");
+       return lines;
+     }()},
+    {"OverlongRestAcrossBlocks",
+     std::string(255, 'a') + std::string(2 * kReadBlockSize, 'b') + "\r\nnext",
+     {std::string(255, 'a'), "next"}},
 };
 
 class ReadTextLineTest : public ::testing::TestWithParam<LineCase> {};
@@ -109,6 +135,7 @@ TEST(ReadTextLineTest, ReadFailureIsReported) {
   // Reading /proc/self/mem at offset 0 fails with EIO on Linux.
   InputReader reader;
   ASSERT_TRUE(OpenInput(reader, "/proc/self/mem"));
+  ASSERT_TRUE(ReserveInput(reader));
   ShortString line;
   EXPECT_FALSE(ReadFirstLine(reader, line));
   CloseInput(reader);

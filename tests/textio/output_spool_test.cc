@@ -26,24 +26,18 @@ std::vector<std::string> NumberedLines(int count) {
   return lines;
 }
 
-TEST(NodeSizeTest, LinkLengthByteAndCharactersRoundedUpTo8) {
-  EXPECT_EQ(NodeSize(0), 16u);
-  EXPECT_EQ(NodeSize(7), 16u);
-  EXPECT_EQ(NodeSize(8), 24u);
-  EXPECT_EQ(NodeSize(255), 264u);
-}
-
 TEST(SpoolLineTest, HoldsLinesUntilEndOfInputThenWritesThemInOrder) {
   ScopedTempDir dir;
   LineSpool spool;
+  ASSERT_TRUE(ReserveSpool(spool));
   ASSERT_TRUE(OpenOutput(spool, dir.Path("out")));
   ASSERT_TRUE(SpoolLine(spool, MakeShort("first"), false));
   ASSERT_TRUE(SpoolLine(spool, MakeShort(""), false));
-  EXPECT_EQ(spool.count, 2u);
+  EXPECT_EQ(spool.used, 9u);
   EXPECT_EQ(ReadBytes(dir.Path("out")), "");  // nothing handed to the file yet
   ASSERT_TRUE(SpoolLine(spool, MakeShort(std::string(255, 'w')), true));
-  EXPECT_EQ(spool.count, 0u);
   EXPECT_EQ(spool.used, 0u);
+  EXPECT_EQ(ReadBytes(dir.Path("out")), Expected({"first", "", std::string(255, 'w')}));
   ASSERT_TRUE(CloseOutput(spool));
   EXPECT_EQ(ReadBytes(dir.Path("out")), Expected({"first", "", std::string(255, 'w')}));
 }
@@ -51,24 +45,40 @@ TEST(SpoolLineTest, HoldsLinesUntilEndOfInputThenWritesThemInOrder) {
 TEST(SpoolLineTest, SmallBudgetWritesInBurstsWithoutTrace) {
   ScopedTempDir dir;
   LineSpool spool;
-  const std::size_t budget = NodeSize(255) + 10 * NodeSize(0);
-  ASSERT_TRUE(OpenOutput(spool, dir.Path("out"), budget));
+  const std::size_t budget = kLargestSpooledLine + 20;
+  ASSERT_TRUE(ReserveSpool(spool, budget));
+  ASSERT_TRUE(OpenOutput(spool, dir.Path("out")));
   const std::vector<std::string> lines = NumberedLines(1000);
   int bursts = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ASSERT_TRUE(SpoolLine(spool, MakeShort(lines[i]), i + 1 == lines.size()));
-    // After every append either a largest node still fits or everything was written.
-    ASSERT_TRUE(spool.count == 0 || spool.used + NodeSize(255) <= budget);
-    if (spool.count == 0) ++bursts;
+    // After every line either a longest line still fits or everything was written.
+    ASSERT_GE(budget - spool.used, kLargestSpooledLine);
+    if (spool.used == 0) ++bursts;
   }
   EXPECT_GT(bursts, 50);
   ASSERT_TRUE(CloseOutput(spool));
   EXPECT_EQ(ReadBytes(dir.Path("out")), Expected(lines));
 }
 
+TEST(SpoolLineTest, LineWrittenInPlaceAtTheSlot) {
+  ScopedTempDir dir;
+  LineSpool spool;
+  ASSERT_TRUE(ReserveSpool(spool));
+  ASSERT_TRUE(OpenOutput(spool, dir.Path("out")));
+  for (const char* text : {"abc", "", "de"}) {
+    const std::string line(text);
+    std::copy(line.begin(), line.end(), NextLineSlot(spool));
+    ASSERT_TRUE(SpoolLine(spool, line.size(), false));
+  }
+  ASSERT_TRUE(CloseOutput(spool));
+  EXPECT_EQ(ReadBytes(dir.Path("out")), "abc\r\n\r\nde\r\n");
+}
+
 TEST(CloseOutputTest, WritesWhatACommandOnlyLastLineLeftHeld) {
   ScopedTempDir dir;
   LineSpool spool;
+  ASSERT_TRUE(ReserveSpool(spool));
   ASSERT_TRUE(OpenOutput(spool, dir.Path("out")));
   const std::vector<std::string> lines = NumberedLines(5);
   for (const std::string& line : lines) ASSERT_TRUE(SpoolLine(spool, MakeShort(line), false));
@@ -80,26 +90,38 @@ TEST(CloseOutputTest, EmptiesAnExistingLongerFile) {
   ScopedTempDir dir;
   testing::WriteBytes(dir.Path("out"), std::string(5000, 'o'));
   LineSpool spool;
+  ASSERT_TRUE(ReserveSpool(spool));
   ASSERT_TRUE(OpenOutput(spool, dir.Path("out")));
   ASSERT_TRUE(SpoolLine(spool, MakeShort("new"), true));
   ASSERT_TRUE(CloseOutput(spool));
   EXPECT_EQ(ReadBytes(dir.Path("out")), "new\r\n");
 }
 
-TEST(SpoolFailureTest, FullDiskFailsDuringBurstOrAtClose) {
-  // /dev/full accepts the stream's buffer and fails when it is passed on.
-  LineSpool small;
-  ASSERT_TRUE(OpenOutput(small, "/dev/full"));
-  ASSERT_TRUE(SpoolLine(small, MakeShort("short"), true));
-  EXPECT_FALSE(CloseOutput(small));
+TEST(SpoolFailureTest, FullDiskFailsAtTheBurstOrAtClose) {
+  // /dev/full refuses every write.
+  LineSpool last;
+  ASSERT_TRUE(ReserveSpool(last));
+  ASSERT_TRUE(OpenOutput(last, "/dev/full"));
+  EXPECT_FALSE(SpoolLine(last, MakeShort("short"), true));
+  AbandonOutput(last);
+
+  LineSpool held;
+  ASSERT_TRUE(ReserveSpool(held));
+  ASSERT_TRUE(OpenOutput(held, "/dev/full"));
+  ASSERT_TRUE(SpoolLine(held, MakeShort("held until the close"), false));
+  EXPECT_FALSE(CloseOutput(held));
 
   LineSpool large;
+  ASSERT_TRUE(ReserveSpool(large));
   ASSERT_TRUE(OpenOutput(large, "/dev/full"));
   bool ok = true;
-  for (int i = 0; i < 2000 && ok; ++i)
+  int lines = 0;
+  for (; lines < 10'000 && ok; ++lines) {
     ok = SpoolLine(large, MakeShort(std::string(200, 'f')), false);
-  ok = ok && FlushSpool(large);
+  }
   EXPECT_FALSE(ok);
+  // The burst came when the budget was nearly used up, not before.
+  EXPECT_EQ(lines, static_cast<int>((kSpoolBudget - kLargestSpooledLine) / 202 + 1));
   AbandonOutput(large);
 }
 

@@ -1,0 +1,130 @@
+// The platform layer on Linux and other POSIX systems: descriptors, read(2) and write(2).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "textio/platform.h"
+
+namespace tavo::platform {
+
+namespace {
+
+constexpr int kStandardInput = 0;
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+int Descriptor(const File& file) { return static_cast<int>(file.handle); }
+
+File Borrow(int descriptor) { return File{descriptor, true}; }
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool WriteAll(int descriptor, const unsigned char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = write(descriptor, bytes, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Whether `name` leads to the file the standard output already writes to.
+bool IsStandardOutputFile(const std::string& name) {
+  struct stat named {};
+  struct stat standardOutput {};
+  return stat(name.c_str(), &named) == 0 && fstat(kStandardOutput, &standardOutput) == 0 &&
+         SameInode(named, standardOutput);
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineParameters(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool OpenRead(const std::string& name, File& file) {
+  int descriptor = kStandardInput;
+  const bool standardInput = name == "-" || name == "/dev/stdin";
+  if (!standardInput) {
+    do {
+      descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return false;
+  }
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (!standardInput) close(descriptor);
+    return false;
+  }
+  file = standardInput ? Borrow(descriptor) : File{descriptor, false};
+  return true;
+}
+
+bool CreateWrite(const std::string& name, File& file) {
+  if (name == "-" || name == "/dev/stdout" || IsStandardOutputFile(name)) {
+    file = Borrow(kStandardOutput);
+    return true;
+  }
+  int descriptor = -1;
+  do {
+    descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return false;
+  file = File{descriptor, false};
+  return true;
+}
+
+long Read(const File& file, unsigned char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = read(Descriptor(file), buffer, size);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool Write(const File& file, const unsigned char* bytes, std::size_t size) {
+  return WriteAll(Descriptor(file), bytes, size);
+}
+
+bool Close(File& file) {
+  const int descriptor = Descriptor(file);
+  const bool borrowed = file.borrowed;
+  file = File{};
+  if (descriptor < 0 || borrowed) return true;
+  // Linux releases the descriptor even when close reports EINTR: never retry it.
+  return close(descriptor) == 0 || errno == EINTR;
+}
+
+bool SameRegularFile(const std::string& inputName, const std::string& outputName) {
+  struct stat input {};
+  struct stat output {};
+  const bool found =
+      (inputName == "-" ? fstat(kStandardInput, &input) : stat(inputName.c_str(), &input)) == 0 &&
+      (outputName == "-" ? fstat(kStandardOutput, &output) : stat(outputName.c_str(), &output)) ==
+          0;
+  return found && S_ISREG(input.st_mode) && SameInode(input, output);
+}
+
+void WriteConsole(std::string_view text) {
+  (void)WriteAll(kStandardError, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+bool WriteStandardOutput(std::string_view text) {
+  return WriteAll(kStandardOutput, reinterpret_cast<const unsigned char*>(text.data()),
+                  text.size());
+}
+
+std::int64_t MonotonicHundredths() {
+  using Hundredths = std::chrono::duration<std::int64_t, std::centi>;
+  return std::chrono::duration_cast<Hundredths>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace tavo::platform
