@@ -1,47 +1,89 @@
 #!/usr/bin/env bash
-# Whole-file throughput: TAVO against a plain 64 KiB read/write copy (dd) and fmt, on one
-# deterministic corpus. Prints the median of several runs for each, the ratios, and TAVO's peak
-# memory. Usage: bench/throughput.sh [MEGABYTES] [RUNS]   (defaults: 100 and 5)
+# Whole-file throughput of TAVO against three peers on one deterministic corpus: a plain 64 KiB
+# read/write copy (dd), fold -w 73 (keeps the line breaks, does less work) and fmt -w 73.
+# The machine's speed drifts within minutes, so each round runs TAVO and a peer back to back
+# (A B A B ...) and the ratio is taken pair by pair; the median of those ratios is reported
+# against its target. Then TAVO's peak memory on the 100 MB corpus and on a ten times larger one.
+# Usage: bench/throughput.sh [MEGABYTES] [ROUNDS] [LARGE_MEGABYTES]  (defaults: 100, 7, 1000;
+# a LARGE_MEGABYTES of 0 skips the large corpus)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 megabytes=${1:-100}
-runs=${2:-5}
+rounds=${2:-7}
+large_megabytes=${3:-1000}
 build=build/bench
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavo-throughput.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cmake --workflow --preset bench >/dev/null
 "$build/bench/make_corpus" "$megabytes" >"$work/corpus.txt"
-echo "corpus: $(stat -c %s "$work/corpus.txt") bytes, $(wc -l <"$work/corpus.txt") lines"
+echo "corpus: $(stat -c %s "$work/corpus.txt") bytes, $(wc -l <"$work/corpus.txt") lines;" \
+  "$rounds rounds"
 
-# Seconds taken by one run of the command, to the millisecond.
+# Seconds taken by one run of the command, its standard output sent to `$work/$1.out`.
 seconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f\n", ns / 1e9 }'
+  local name=$1 start end
+  shift
+  start=$EPOCHREALTIME
+  "$@" >"$work/$name.out" 2>/dev/null
+  end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
 }
 
-median() {
-  local command=("$@") times=()
-  for ((i = 0; i < runs; i++)); do times+=("$(seconds "${command[@]}")"); done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+tavo() { seconds tavo "$build/tavo" "$work/corpus.txt" /dev/stdout; }
+declare -A peer_command=(
+  [dd]="dd if=$work/corpus.txt bs=64K"
+  [fold]="fold -w 73 $work/corpus.txt"
+  [fmt]="fmt -w 73 $work/corpus.txt"
+)
+peers=(dd fold fmt)
+declare -A ratios tavo_times peer_times
+for ((round = 0; round < rounds; round++)); do
+  for peer in "${peers[@]}"; do
+    t=$(tavo)
+    # shellcheck disable=SC2086  # the peer's command line is split into its words on purpose
+    p=$(seconds "$peer" ${peer_command[$peer]})
+    ratios[$peer]+="$(awk -v t="$t" -v p="$p" 'BEGIN { printf "%.4f", t / p }') "
+    tavo_times[$peer]+="$t "
+    peer_times[$peer]+="$p "
+  done
+done
+
+median() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Target of tavo's time over the peer's time, as an upper bound.
+declare -A target=([dd]=3 [fold]=0.7 [fmt]=0.125)
+printf '%-6s %10s %10s %12s %8s  %s\n' peer "tavo s" "peer s" "tavo/peer" target verdict
+all_met=1
+for peer in "${peers[@]}"; do
+  ratio=$(median <<<"${ratios[$peer]}")
+  met=$(awk -v r="$ratio" -v t="${target[$peer]}" 'BEGIN { print (r <= t) ? "met" : "NOT met" }')
+  [ "$met" = met ] || all_met=0
+  printf '%-6s %10s %10s %11.3fx %7sx  %s\n' "$peer" "$(median <<<"${tavo_times[$peer]}")" \
+    "$(median <<<"${peer_times[$peer]}")" "$ratio" "${target[$peer]}" "$met"
+done
+
+# Peak resident memory in KiB of one run on `corpus`.
+peak_rss() {
+  /usr/bin/time -f %M "$build/tavo" "$1" "$work/rss.out" 2>&1 >/dev/null | tail -n 1
 }
-
-tavo=$(median "$build/tavo" "$work/corpus.txt" "$work/tavo.out")
-dd=$(median dd if="$work/corpus.txt" of="$work/dd.out" bs=64K)
-fmt=$(median sh -c "fmt -w 73 '$work/corpus.txt' >'$work/fmt.out'")
-
-printf '%-22s %8s s\n' "tavo" "$tavo" "dd bs=64K" "$dd" "fmt -w 73" "$fmt"
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-echo "tavo / dd:  $(ratio "$tavo" "$dd")x   (target: at most 3x)"
-echo "fmt / tavo: $(ratio "$fmt" "$tavo")x   (target: at least 8x)"
-
+rss_limit=8192
 if [ -x /usr/bin/time ]; then
-  /usr/bin/time -v "$build/tavo" "$work/corpus.txt" "$work/tavo.out" 2>"$work/time.txt" || true
-  echo "tavo peak RSS: $(awk -F': ' '/Maximum resident/ {print $2}' "$work/time.txt") KiB"
+  rss=$(peak_rss "$work/corpus.txt")
+  line="peak RSS: ${rss} KiB at ${megabytes} MB"
+  worst=$rss
+  if [ "$large_megabytes" -gt 0 ]; then
+    rm -f "$work"/*.out
+    "$build/bench/make_corpus" "$large_megabytes" >"$work/large.txt"
+    large=$(peak_rss "$work/large.txt")
+    rm -f "$work/large.txt" "$work/rss.out"
+    line+=", ${large} KiB at ${large_megabytes} MB"
+    ((large > worst)) && worst=$large
+  fi
+  if ((worst < rss_limit)); then verdict=met; else verdict="NOT met"; all_met=0; fi
+  echo "$line (target: under $rss_limit KiB, flat): $verdict"
 else
-  echo "tavo peak RSS: install the 'time' package for /usr/bin/time -v"
+  echo "peak RSS: not measured (install the 'time' package for /usr/bin/time)"
 fi
+[ "$all_met" = 1 ] && echo "all targets met" || echo "some targets not met"

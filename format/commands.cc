@@ -1,5 +1,7 @@
 #include "format/commands.h"
 
+#include <array>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -33,17 +35,23 @@ int FindCommand(char letter, const ShortString& upper) {
 }
 
 // Whether a caret stands in front of a command letter anywhere in the line. Most lines hold
-// no caret, or only display codes; they need no working copy and no search per command.
+// no caret, or only display codes: they need no working copy and no search per command.
 bool MayHoldCommand(const ShortString& line) {
-  const std::string_view text = View(line);
-  for (std::size_t i = text.find(static_cast<char>(kCaret)); i != std::string_view::npos;
-       i = text.find(static_cast<char>(kCaret), i + 1)) {
-    if (i + 1 == text.size()) return false;
-    const unsigned char letter = UpperChar(static_cast<unsigned char>(text[i + 1]));
-    if (letter == 'S') return true;
+  static constexpr auto kCommandLetters = [] {
+    std::array<bool, 256> letters{};
     for (const LineCommand& command : kLineCommands) {
-      if (letter == command.letter) return true;
+      letters[static_cast<unsigned char>(command.letter)] = true;
+      letters[static_cast<unsigned char>(command.letter) + ('a' - 'A')] = true;
     }
+    letters['S'] = letters['s'] = true;
+    return letters;
+  }();
+  const unsigned char* next = line.chars.data();
+  const unsigned char* const end = next + line.length;
+  while (const void* caret = std::memchr(next, kCaret, static_cast<std::size_t>(end - next))) {
+    next = static_cast<const unsigned char*>(caret) + 1;
+    if (next == end) return false;
+    if (kCommandLetters[*next]) return true;
   }
   return false;
 }

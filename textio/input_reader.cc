@@ -7,6 +7,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavo {
 
 namespace {
@@ -26,6 +30,22 @@ bool EndsText(unsigned char byte) { return byte == kCarriageReturn || byte == kC
 // The index of the first byte in [0, size) that ends a line's text, or `size` when none does.
 std::size_t FindTextEnd(const unsigned char* bytes, std::size_t size) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a byte is below the space when its unsigned minimum with 0x1F is
+  // itself.
+  const __m128i lastControl = _mm_set1_epi8(kFirstPrintable - 1);
+  while (i + 16 <= size) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    auto below = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block)));
+    for (; below != 0; below &= below - 1) {
+      const std::size_t candidate = i + static_cast<std::size_t>(std::countr_zero(below));
+      if (EndsText(bytes[candidate])) return candidate;
+    }
+    i += 16;
+  }
+#endif
+  // Eight bytes at a time.
   while (i + 8 <= size) {
     std::uint64_t word;
     std::memcpy(&word, bytes + i, sizeof word);
@@ -90,13 +110,26 @@ bool ReserveInput(InputReader& reader) {
 }
 
 bool ReadTextLine(InputReader& reader, ShortString& line) {
+  const unsigned char* run = reader.buffer.get() + reader.position;
+  // Nearly every line lies whole in the block, its line end included: one search, one copy.
+  if (reader.filled - reader.position > kMaxShortLength + 1) {
+    const std::size_t taken = FindTextEnd(run, kMaxShortLength + 1);
+    if (taken <= kMaxShortLength) {
+      std::memcpy(line.chars.data(), run, taken);
+      line.length = static_cast<std::uint8_t>(taken);
+      reader.position += taken;
+      if (run[taken] == kCarriageReturn) reader.position += run[taken + 1] == kLineFeed ? 2 : 1;
+      TrimRight(line, line);
+      return true;
+    }
+  }
   line.length = 0;
   // The line's text: up to its end, at most 255 characters, copied a run of the block at a time.
   for (;;) {
     const Fill fill = EnsureBytes(reader);
     if (fill == Fill::kFailed) return false;
     if (fill == Fill::kEnd) break;
-    const unsigned char* run = reader.buffer.get() + reader.position;
+    run = reader.buffer.get() + reader.position;
     const std::size_t room = kMaxShortLength - line.length;
     const std::size_t window = std::min(reader.filled - reader.position, room);
     const std::size_t taken = FindTextEnd(run, window);
