@@ -7,6 +7,10 @@ namespace tavo {
 
 inline constexpr char kLineEnd[] = "\r\n";
 
+/// The release, set once for the whole build from the project's version.
+inline constexpr std::string_view kVersion = TAVO_VERSION;
+inline constexpr std::string_view kNotice = "(C) The TAVO authors";
+
 // 21 lines, each followed by a line end.
 inline constexpr std::string_view kUsageLines[] = {
     "TAVO                                         (C) The TAVO authors",
@@ -32,8 +36,9 @@ inline constexpr std::string_view kUsageLines[] = {
     "",
 };
 
-inline constexpr std::string_view kBannerLine =
-    "TAVO                   Version 1.60               (C) The TAVO authors";
+// The run banner is "TAVO", 19 spaces, "Version " and the release, 15 spaces and the notice.
+inline constexpr std::string_view kBannerBeforeVersion = "TAVO                   Version ";
+inline constexpr std::string_view kBannerBeforeNotice = "               ";
 inline constexpr std::string_view kSameFileRefusal = "Cannot process a file into itself.";
 inline constexpr char kProcessing[] = "Processing ";
 inline constexpr char kInto[] = " into ";

@@ -21,10 +21,14 @@ std::string UpperName(std::string name) {
 
 void WriteLine(std::string_view text) { platform::WriteConsole(std::string(text) + kLineEnd); }
 
-void WriteUsageScreen() {
+std::string UsageScreen() {
   std::string screen;
   for (std::string_view line : kUsageLines) (screen += line) += kLineEnd;
-  platform::WriteConsole(screen);
+  return screen;
+}
+
+std::string VersionText() {
+  return "tavo " + std::string(kVersion) + kLineEnd + std::string(kNotice) + kLineEnd;
 }
 
 // The main loop: one pass per input line, the pass that finds the end still handling its line.
@@ -104,8 +108,16 @@ int ReportNoMemory() {
 }
 
 int RunTavo(const std::vector<std::string>& parameters) {
+  // Asked for as the only parameter, the usage screen and the version go to the standard
+  // output, where a user who asked for them can page or capture them.
+  if (parameters.size() == 1 && (parameters[0] == "--help" || parameters[0] == "--version")) {
+    const std::string text = parameters[0] == "--help" ? UsageScreen() : VersionText();
+    if (platform::WriteStandardOutput(text)) return kExitOk;
+    WriteErrorMessage(kDiskIoError);
+    return kExitDiskIo;
+  }
   if (parameters.size() < 2) {
-    WriteUsageScreen();
+    platform::WriteConsole(UsageScreen());
     return kExitOk;
   }
   RunState run;
@@ -116,7 +128,8 @@ int RunTavo(const std::vector<std::string>& parameters) {
     return kExitSameFile;
   }
   WriteLine("");
-  WriteLine(kBannerLine);
+  WriteLine(std::string(kBannerBeforeVersion) + std::string(kVersion) +
+            std::string(kBannerBeforeNotice) + std::string(kNotice));
   WriteLine("");
   StartTimer(run);
   platform::WriteConsole(kProcessing + UpperName(run.inputName) + kInto +

@@ -101,20 +101,22 @@ std::vector<std::string> SplitParameters(std::string_view text) {
   return parameters;
 }
 
-// The lines as the reader hands them over: it stops at the first Ctrl-Z, a line ends at CR with
-// an optional LF after it, each line keeps its first 255 characters less trailing spaces, and
+// The lines as the reader hands them over: it stops at the first Ctrl-Z, a line ends at CR LF,
+// a lone CR or a lone LF, each line keeps its first 255 characters less trailing spaces, and
 // there is always a first line, even in an empty file.
 std::vector<std::string> ReaderLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t position = 0;
   do {
-    const std::size_t end = std::min(text.find(kCarriageReturn, position), text.size());
+    const std::size_t end = std::min(text.find_first_of("\r\n", position), text.size());
     std::string line(text.substr(position, std::min<std::size_t>(end - position, kMaxShort)));
     while (!line.empty() && line.back() == kSpace) line.pop_back();
     lines.push_back(line);
     position = end;
-    if (position < text.size()) ++position;  // the CR
-    if (position < text.size() && text[position] == kLineFeed) ++position;
+    if (position < text.size() && text[position++] == kCarriageReturn && position < text.size() &&
+        text[position] == kLineFeed) {
+      ++position;
+    }
   } while (position < text.size());
   return lines;
 }

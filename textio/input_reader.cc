@@ -25,7 +25,9 @@ constexpr unsigned char kFirstPrintable = 0x20;
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
-bool EndsText(unsigned char byte) { return byte == kCarriageReturn || byte == kCtrlZ; }
+bool EndsText(unsigned char byte) {
+  return byte == kCarriageReturn || byte == kLineFeed || byte == kCtrlZ;
+}
 
 // The index of the first byte in [0, size) that ends a line's text, or `size` when none does.
 std::size_t FindTextEnd(const unsigned char* bytes, std::size_t size) {
@@ -83,12 +85,17 @@ Fill EnsureBytes(InputReader& reader) {
   return Fill::kBytes;
 }
 
-// Passes over the line end at the read position: a CR, and a LF right after it. A Ctrl-Z, or
-// the end of the file, stays where it is.
+// Passes over the line end at the read position: a LF, or a CR and a LF right after it. A
+// Ctrl-Z, or the end of the file, stays where it is.
 bool SkipLineEnd(InputReader& reader) {
   Fill fill = EnsureBytes(reader);
   if (fill != Fill::kBytes) return fill != Fill::kFailed;
-  if (reader.buffer[reader.position] != kCarriageReturn) return true;  // a Ctrl-Z
+  const unsigned char end = reader.buffer[reader.position];
+  if (end == kLineFeed) {
+    ++reader.position;
+    return true;
+  }
+  if (end != kCarriageReturn) return true;  // a Ctrl-Z
   ++reader.position;
   fill = EnsureBytes(reader);
   if (fill == Fill::kBytes && reader.buffer[reader.position] == kLineFeed) ++reader.position;
@@ -118,7 +125,11 @@ bool ReadTextLine(InputReader& reader, ShortString& line) {
       std::memcpy(line.chars.data(), run, taken);
       line.length = static_cast<std::uint8_t>(taken);
       reader.position += taken;
-      if (run[taken] == kCarriageReturn) reader.position += run[taken + 1] == kLineFeed ? 2 : 1;
+      if (run[taken] == kLineFeed) {
+        ++reader.position;
+      } else if (run[taken] == kCarriageReturn) {
+        reader.position += run[taken + 1] == kLineFeed ? 2 : 1;
+      }
       TrimRight(line, line);
       return true;
     }

@@ -1,7 +1,7 @@
 // Input line reader: owns the input file, reads it front to back in large blocks and hands it
 // over line by line, each line cut to 255 characters and trimmed of trailing spaces, with one
-// line of look-ahead. A line ends at CR (a LF right after it belongs to the line end); Ctrl-Z
-// ends the input wherever it stands.
+// line of look-ahead. A line ends at CR LF, at a lone CR or at a lone LF; Ctrl-Z ends the input
+// wherever it stands.
 #pragma once
 
 #include <cstddef>

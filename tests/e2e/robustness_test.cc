@@ -37,7 +37,7 @@ std::string AllByteValues(int rounds, const std::string& left_out = "") {
   return bytes;
 }
 
-// Words and spaces with no CR anywhere: one line, of which the reader keeps 255 characters.
+// Words and spaces with no line end anywhere: one line, of which the reader keeps 255 characters.
 std::string NoLineEnd(std::size_t size) {
   std::string text;
   while (text.size() < size) text += "word ";
@@ -68,13 +68,15 @@ TEST(RobustnessTest, HostileInputsGiveOnlyShortCrLfLines) {
     std::vector<std::string> options;
     std::size_t expectedLines;
   } kCases[] = {
-      // The first Ctrl-Z (byte 26) ends the input: bytes 0-12 and 14-25 make two lines.
-      {"all byte values, ending at the first Ctrl-Z", AllByteValues(4), {}, 2},
-      {"all byte values but Ctrl-Z, read through", AllByteValues(4, std::string(1, kCtrlZ)), {}, 5},
+      // The first Ctrl-Z (byte 26) ends the input: LF (10) and CR (13) cut bytes 0-25 into
+      // three lines.
+      {"all byte values, ending at the first Ctrl-Z", AllByteValues(4), {}, 3},
+      // Two line ends a round: a LF and a lone CR.
+      {"all byte values but Ctrl-Z, read through", AllByteValues(4, std::string(1, kCtrlZ)), {}, 9},
       {"all byte values at the widest settings",
        AllByteValues(4, std::string(1, kCtrlZ)),
        {"/J:255", "/M:255", "/T:O"},
-       5},
+       9},
       {"100 KB without a line end", NoLineEnd(100'000), {}, 1},
       {"100 KB without a line end, no margin", NoLineEnd(100'000), {"/M:0", "/J:255"}, 1},
       {"caret runs and display-code runs",

@@ -44,6 +44,11 @@ void WriteAll(int fd, const std::string& bytes) {
                        static_cast<rlim_t>(*run.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (run.addressSpaceLimit) {
+    const rlimit limit{static_cast<rlim_t>(*run.addressSpaceLimit),
+                       static_cast<rlim_t>(*run.addressSpaceLimit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
   if (chdir(run.workingDirectory.c_str()) != 0) _exit(126);
   execv(TAVO_BINARY, argv);
   _exit(127);
@@ -68,8 +73,12 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
     throw std::runtime_error("pipe failed");
   }
   constexpr int kWrite = O_WRONLY | O_CREAT | O_CLOEXEC;
-  const int in = run.standardInput ? inPipe[0] : open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int out = run.standardOutputIsPipe ? outPipe[1]
+  const int in = run.standardInput
+                     ? inPipe[0]
+                     : open(run.standardInputFile ? run.standardInputFile->c_str() : "/dev/null",
+                            O_RDONLY | O_CLOEXEC);
+  const int out = run.standardOutputIsNull   ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                  : run.standardOutputIsPipe ? outPipe[1]
                   : run.appendOutputTo
                       ? open(run.appendOutputTo->c_str(), kWrite | O_APPEND, 0644)
                       : open(capture.Path("stdout").c_str(), kWrite | O_TRUNC, 0644);
@@ -96,7 +105,7 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   int status = 0;
   waitpid(child, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (!run.standardOutputIsPipe && !run.appendOutputTo) {
+  if (!run.standardOutputIsPipe && !run.appendOutputTo && !run.standardOutputIsNull) {
     result.standardOutput = ReadBytes(capture.Path("stdout"));
   }
   result.standardError = ReadBytes(capture.Path("stderr"));

@@ -11,10 +11,13 @@ namespace tavo::testing {
 struct BinaryRun {
   std::vector<std::string> arguments;
   std::string workingDirectory = ".";
-  std::optional<std::string> standardInput;   // piped in; /dev/null when absent
-  bool standardOutputIsPipe = false;          // otherwise a file of its own
-  std::optional<std::string> appendOutputTo;  // standard output opened as `>> path`
-  std::optional<long> fileSizeLimit;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  std::optional<std::string> standardInput;      // piped in; /dev/null when absent
+  std::optional<std::string> standardInputFile;  // opened as `< path` instead
+  bool standardOutputIsPipe = false;             // otherwise a file of its own
+  std::optional<std::string> appendOutputTo;     // standard output opened as `>> path`
+  std::optional<long> fileSizeLimit;             // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  std::optional<long> addressSpaceLimit;         // RLIMIT_AS in bytes
+  bool standardOutputIsNull = false;             // standard output opened on /dev/null
 };
 
 struct BinaryResult {

@@ -48,8 +48,13 @@ struct LineCase {
 const std::string k300 = std::string(200, 'x') + std::string(100, 'y');
 const std::string kLfOnly = [] {
   std::string s;
-  for (int i = 0; i < 40; ++i) s += "line\n";  // 200 bytes, no CR anywhere
-  return s + s;                                // 400 bytes
+  for (int i = 0; i < 80; ++i) s += "line " + std::to_string(i) + "\n";  // no CR anywhere
+  return s;
+}();
+const std::vector<std::string> kLfOnlyLines = [] {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 80; ++i) lines.push_back("line " + std::to_string(i));
+  return lines;
 }();
 
 // Lines of 98 characters and CR LF, then a line whose CR is the last byte of the first block.
@@ -69,8 +74,13 @@ const LineCase kLineCases[] = {
     {"LastLineWithoutLineEnd", "A\r\nB", {"A", "B"}},
     {"LoneCrEndsLine", "A\rB\r\n", {"A", "B"}},
     {"CrCrLf", "A\r\r\n", {"A", ""}},
-    {"LoneLfIsACharacter", "A\nB\r\n", {"A\nB"}},
-    {"LfOnlyFileIsOneCutLine", kLfOnly, {kLfOnly.substr(0, 255)}},
+    {"LoneLfEndsLine", "A\nB\r\n", {"A", "B"}},
+    {"LfLfGivesEmptyLine", "A\n\nB", {"A", "", "B"}},
+    {"FinalLfAddsNothing", "A\n", {"A"}},
+    {"LfCrIsTwoLineEnds", "A\n\rB", {"A", "", "B"}},
+    {"MixedLineEnds", "crlf\r\nlf\ncr\rlast", {"crlf", "lf", "cr", "last"}},
+    {"LfOnlyFile", kLfOnly, kLfOnlyLines},
+    {"LongLfLineCutAt255", k300 + "\nnext\n", {k300.substr(0, 255), "next"}},
     {"CtrlZEndsInput",
      "AB\x1a"
      "CD\r\nEF\r\n",
