@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "textio/platform.h"
 
@@ -51,33 +52,67 @@ bool NamesStandardInput(const std::string& name) { return name == "-" || name ==
 
 bool NamesStandardOutput(const std::string& name) { return name == "-" || name == "/dev/stdout"; }
 
-// The identity of an open ordinary file (not a directory, console, pipe or other device).
-bool RegularFileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
-  return Usable(handle) && GetFileType(handle) == FILE_TYPE_DISK &&
-         GetFileInformationByHandle(handle, &info) != 0 &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+// A file as the file system knows it: the serial number of its volume and its number there.
+// FileIdInfo gives the 128-bit number that stays unique on every file system; where it is not
+// offered (before Windows 8, some file systems) GetFileInformationByHandle gives the older
+// 64-bit index, and two numbers compare only when taken the same way. Wine can tell no volume
+// for a standard stream that a Unix parent redirected to a file: then the numbers alone decide.
+struct FileIdentity {
+  bool volumeKnown = false;
+  DWORD volume = 0;
+  bool wideNumber = false;
+  unsigned char number[16] = {};
+};
+
+bool IsDirectory(HANDLE handle) {
+  FILE_BASIC_INFO basic{};
+  return GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0 &&
+         (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// The identity of the ordinary file `name` names, opened for no access but its attributes.
-bool NamedFileIdentity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
-  const HANDLE handle =
-      CreateFileW(Widen(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The identity of an open ordinary file (not a directory, console, pipe or other device).
+bool RegularFileIdentity(HANDLE handle, FileIdentity& identity) {
+  if (!Usable(handle) || GetFileType(handle) != FILE_TYPE_DISK || IsDirectory(handle)) {
+    return false;
+  }
+  identity.volumeKnown = GetVolumeInformationByHandleW(handle, nullptr, 0, &identity.volume,
+                                                       nullptr, nullptr, nullptr, 0) != 0;
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+    identity.wideNumber = true;
+    std::memcpy(identity.number, id.FileId.Identifier, sizeof identity.number);
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == 0) return false;
+  identity.wideNumber = false;
+  const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  std::memcpy(identity.number, &index, sizeof index);
+  return true;
+}
+
+// The identity of the ordinary file `name` names, opened to read its attributes only: that
+// takes no share of the file, so it succeeds while any other program has the file open.
+bool NamedFileIdentity(const std::string& name, FileIdentity& identity) {
+  const HANDLE handle = CreateFileW(Widen(name).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!Usable(handle)) return false;
-  const bool found = RegularFileIdentity(handle, info);
+  const bool found = RegularFileIdentity(handle, identity);
   CloseHandle(handle);
   return found;
 }
 
-bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  const bool sameVolume = !a.volumeKnown || !b.volumeKnown || a.volume == b.volume;
+  return sameVolume && a.wideNumber == b.wideNumber &&
+         std::memcmp(a.number, b.number, sizeof a.number) == 0;
 }
 
 // Whether `name` leads to the file the standard output already writes to.
 bool IsStandardOutputFile(const std::string& name) {
-  BY_HANDLE_FILE_INFORMATION named{};
-  BY_HANDLE_FILE_INFORMATION standardOutput{};
+  FileIdentity named;
+  FileIdentity standardOutput;
   return RegularFileIdentity(GetStdHandle(STD_OUTPUT_HANDLE), standardOutput) &&
          NamedFileIdentity(name, named) && SameIdentity(named, standardOutput);
 }
@@ -138,10 +173,7 @@ bool OpenRead(const std::string& name, File& file) {
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   }
   if (!Usable(handle)) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(handle) == FILE_TYPE_DISK &&
-      (GetFileInformationByHandle(handle, &info) == 0 ||
-       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+  if (GetFileType(handle) == FILE_TYPE_DISK && IsDirectory(handle)) {
     if (!standardInput) CloseHandle(handle);
     return false;
   }
@@ -186,8 +218,8 @@ bool Close(File& file) {
 }
 
 bool SameRegularFile(const std::string& inputName, const std::string& outputName) {
-  BY_HANDLE_FILE_INFORMATION input{};
-  BY_HANDLE_FILE_INFORMATION output{};
+  FileIdentity input;
+  FileIdentity output;
   const bool inputFound = NamesStandardInput(inputName)
                               ? RegularFileIdentity(GetStdHandle(STD_INPUT_HANDLE), input)
                               : NamedFileIdentity(inputName, input);
