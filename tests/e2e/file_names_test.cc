@@ -98,6 +98,31 @@ TEST(FileIdentityTest, OneFileByAnotherSpellingIsRefused) {
                      });
 }
 
+TEST(FileIdentityTest, StandardStreamsOnTheOtherFileAreRefused) {
+  ScopedTempDir dir;
+  WriteBytes(dir.Path("a.txt"), "keep\r\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool inputFromFile;  // otherwise standard output appends to it
+  } kCases[] = {
+      {"standard input is the output file", {"-", "a.txt"}, true},
+      {"standard input, named, is the output file", {"/dev/stdin", "./a.txt"}, true},
+      {"standard output appends to the input file", {"a.txt", "-"}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::BinaryRun run;
+    run.arguments = c.arguments;
+    run.workingDirectory = dir.Path("");
+    (c.inputFromFile ? run.inputFrom : run.appendOutputTo) = dir.Path("a.txt");
+    const BinaryResult result = testing::RunTavoBinary(run);
+    EXPECT_EQ(result.exitStatus, 4);
+    EXPECT_EQ(result.standardError, kRefusal);
+    EXPECT_EQ(ReadBytes(dir.Path("a.txt")), "keep\r\n");
+  }
+}
+
 TEST(FileIdentityTest, WindowsSpellingsOfOneFileAreRefused) {
   if (!testing::kOnWindows) {
     GTEST_SKIP() << "backslashes and case-blind names spell one file only on Windows";

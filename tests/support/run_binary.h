@@ -13,6 +13,7 @@ struct BinaryRun {
   std::vector<std::string> arguments;
   std::string workingDirectory = ".";
   std::optional<std::string> standardInput;   // piped in; /dev/null when absent
+  std::optional<std::string> inputFrom;       // standard input opened as `< path` instead
   bool standardOutputIsPipe = false;          // otherwise a file of its own
   std::optional<std::string> appendOutputTo;  // standard output opened as `>> path`
   std::optional<long> fileSizeLimit;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (POSIX)

@@ -96,7 +96,7 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   if (run.standardInput) {
     InheritablePipe(inRead, inWrite, 0);
   } else {
-    inRead = OpenInheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    inRead = OpenInheritable(run.inputFrom.value_or("NUL"), GENERIC_READ, OPEN_EXISTING);
   }
   if (run.standardOutputIsPipe) {
     InheritablePipe(outRead, outWrite, 1);
