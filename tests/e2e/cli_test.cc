@@ -1,8 +1,6 @@
 // End-to-end: the built executable run as a user would, its console transcript on standard
 // error, its exit status and the files it leaves.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace tavo {
@@ -83,12 +82,27 @@ TEST(UsageTest, FewerThanTwoParametersShowTheUsageScreenAndTouchNothing) {
 TEST(SameFileTest, RefusedForEqualNamesAndForTwoNamesOfOneFile) {
   ScopedTempDir dir;
   WriteBytes(dir.Path("a.txt"), "keep\r\n");
-  ASSERT_EQ(link(dir.Path("a.txt").c_str(), dir.Path("hard.txt").c_str()), 0);
-  ASSERT_EQ(symlink("a.txt", dir.Path("soft.txt").c_str()), 0);
-  const std::vector<std::vector<std::string>> refused = {
-      {"a.txt", "a.txt"},   {"a.txt", "A.TXT"},    {"new.txt", "NEW.txt"},
-      {"a.txt", "./a.txt"}, {"a.txt", "hard.txt"}, {"soft.txt", "a.txt"},
-  };
+  std::vector<std::vector<std::string>> refused = {
+      {"a.txt", "a.txt"}, {"a.txt", "A.TXT"}, {"new.txt", "NEW.txt"}, {"a.txt", "./a.txt"}};
+  // Windows may refuse links to an ordinary user or on its file system: those rows are then
+  // left out and the test reports itself skipped once the others have run.
+  std::string noLinks;
+  std::error_code error;
+  std::filesystem::create_hard_link(dir.Path("a.txt"), dir.Path("hard.txt"), error);
+  if (error) {
+    noLinks += "hard link: " + error.message() + "; ";
+  } else {
+    refused.push_back({"a.txt", "hard.txt"});
+  }
+  std::filesystem::create_symlink("a.txt", dir.Path("soft.txt"), error);
+  if (error) {
+    noLinks += "symbolic link: " + error.message();
+  } else {
+    refused.push_back({"soft.txt", "a.txt"});
+  }
+  if (!testing::kOnWindows) {
+    ASSERT_EQ(noLinks, "");
+  }
   for (const std::vector<std::string>& arguments : refused) {
     const BinaryResult result = RunIn(dir, arguments);
     EXPECT_EQ(result.exitStatus, 4) << arguments[0] << " " << arguments[1];
@@ -98,6 +112,7 @@ TEST(SameFileTest, RefusedForEqualNamesAndForTwoNamesOfOneFile) {
   EXPECT_EQ(ReadBytes(dir.Path("a.txt")), "keep\r\n");
   EXPECT_FALSE(FileExists(dir.Path("new.txt")));
   EXPECT_FALSE(FileExists(dir.Path("NEW.txt")));
+  if (!noLinks.empty()) GTEST_SKIP() << "cannot make the links: " << noLinks;
 }
 
 TEST(NormalRunTest, TranscriptOutputAndWholeLongNames) {
@@ -179,6 +194,9 @@ TEST(FailureTest, OutputThatCannotBeCreated) {
 }
 
 TEST(FailureTest, DiskIoErrorsOnWriteAndRead) {
+  if (testing::kOnWindows) {
+    GTEST_SKIP() << "Windows has no /dev/full, /proc/self/mem or per-process file-size limit";
+  }
   ScopedTempDir dir;
   std::string big;
   for (int i = 0; i < 4000; ++i) big += "line " + std::to_string(i) + " of a file too big\r\n";

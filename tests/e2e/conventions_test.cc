@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace tavo {
@@ -100,6 +101,7 @@ TEST(HelpAndVersionTest, OnlyAsTheSoleParameter) {
 }
 
 TEST(HelpAndVersionTest, FailedWriteIsReported) {
+  if (testing::kOnWindows) GTEST_SKIP() << "Windows has no /dev/full";
   BinaryRun run;
   run.arguments = {"--version"};
   run.appendOutputTo = "/dev/full";
@@ -138,7 +140,7 @@ TEST(StandardStreamTest, DashNamesStandardInputAndOutput) {
   {  // standard input redirected from the very file the output would empty
     WriteBytes(dir.Path("same.txt"), input);
     BinaryRun run = InDir(dir, {"-", "same.txt"});
-    run.standardInputFile = dir.Path("same.txt");
+    run.inputFrom = dir.Path("same.txt");
     const BinaryResult result = RunTavoBinary(run);
     EXPECT_EQ(result.exitStatus, 4);
     EXPECT_EQ(result.standardError, "Cannot process a file into itself.\r\n");
@@ -149,12 +151,13 @@ TEST(StandardStreamTest, DashNamesStandardInputAndOutput) {
 TEST(SameFileTest, DeviceNamedTwiceIsNoFileFormattedIntoItself) {
   // Standard input and output on one character device, as on a terminal: both names lead to
   // the same device, which is no regular file that the run could empty.
+  if (testing::kOnWindows) GTEST_SKIP() << "Windows has no /dev/null to name";
   ScopedTempDir dir;
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"/dev/stdin", "/dev/stdout"},
         std::vector<std::string>{"/dev/null", "/dev/stdout"}}) {
     BinaryRun run = InDir(dir, arguments);
-    run.standardInputFile = "/dev/null";
+    run.inputFrom = "/dev/null";
     run.standardOutputIsNull = true;
     const BinaryResult result = RunTavoBinary(run);
     EXPECT_EQ(result.exitStatus, 0) << arguments[0] << " " << arguments[1];
@@ -166,6 +169,7 @@ TEST(MemoryTest, RunWithoutItsMemoryLeavesTheOutputUntouched) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
 #else
+  if (testing::kOnWindows) GTEST_SKIP() << "Windows has no address-space limit per process";
   ScopedTempDir dir;
   WriteBytes(dir.Path("in.txt"), "one two three\r\nfour five\r\n");
   const std::string kept = "an earlier output, kept\r\n";

@@ -1,5 +1,6 @@
 // Test support: runs the built tavo executable as a user would, with no terminal, and captures
 // its exit status and everything it wrote to standard output and standard error.
+// run_binary_posix.cc forks and execs it; run_binary_windows.cc starts it with CreateProcessW.
 #pragma once
 
 #include <optional>
@@ -11,13 +12,13 @@ namespace tavo::testing {
 struct BinaryRun {
   std::vector<std::string> arguments;
   std::string workingDirectory = ".";
-  std::optional<std::string> standardInput;      // piped in; /dev/null when absent
-  std::optional<std::string> standardInputFile;  // opened as `< path` instead
-  bool standardOutputIsPipe = false;             // otherwise a file of its own
-  std::optional<std::string> appendOutputTo;     // standard output opened as `>> path`
-  std::optional<long> fileSizeLimit;             // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
-  std::optional<long> addressSpaceLimit;         // RLIMIT_AS in bytes
-  bool standardOutputIsNull = false;             // standard output opened on /dev/null
+  std::optional<std::string> standardInput;   // piped in; /dev/null when absent
+  std::optional<std::string> inputFrom;       // standard input opened as `< path` instead
+  bool standardOutputIsPipe = false;          // otherwise a file of its own
+  bool standardOutputIsNull = false;          // standard output opened on the null device
+  std::optional<std::string> appendOutputTo;  // standard output opened as `>> path`
+  std::optional<long> fileSizeLimit;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (POSIX)
+  std::optional<long> addressSpaceLimit;      // RLIMIT_AS in bytes (POSIX)
 };
 
 struct BinaryResult {
@@ -26,6 +27,7 @@ struct BinaryResult {
   std::string standardError;
 };
 
+/// Throws std::runtime_error when the run cannot be set up, or asks for what the system lacks.
 BinaryResult RunTavoBinary(const BinaryRun& run);
 
 }  // namespace tavo::testing

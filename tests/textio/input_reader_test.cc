@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace tavo {
@@ -143,6 +144,7 @@ TEST(OpenInputTest, FailsForMissingFileAndDirectory) {
 
 TEST(ReadTextLineTest, ReadFailureIsReported) {
   // Reading /proc/self/mem at offset 0 fails with EIO on Linux.
+  if (testing::kOnWindows) GTEST_SKIP() << "Windows has no /proc/self/mem";
   InputReader reader;
   ASSERT_TRUE(OpenInput(reader, "/proc/self/mem"));
   ASSERT_TRUE(ReserveInput(reader));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/system.h"
 #include "support/temp_dir.h"
 
 namespace tavo {
@@ -99,6 +100,7 @@ TEST(CloseOutputTest, EmptiesAnExistingLongerFile) {
 
 TEST(SpoolFailureTest, FullDiskFailsAtTheBurstOrAtClose) {
   // /dev/full refuses every write.
+  if (testing::kOnWindows) GTEST_SKIP() << "Windows has no /dev/full";
   LineSpool last;
   ASSERT_TRUE(ReserveSpool(last));
   ASSERT_TRUE(OpenOutput(last, "/dev/full"));

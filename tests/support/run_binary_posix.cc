@@ -73,10 +73,8 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
     throw std::runtime_error("pipe failed");
   }
   constexpr int kWrite = O_WRONLY | O_CREAT | O_CLOEXEC;
-  const int in = run.standardInput
-                     ? inPipe[0]
-                     : open(run.standardInputFile ? run.standardInputFile->c_str() : "/dev/null",
-                            O_RDONLY | O_CLOEXEC);
+  const char* inputPath = run.inputFrom ? run.inputFrom->c_str() : "/dev/null";
+  const int in = run.standardInput ? inPipe[0] : open(inputPath, O_RDONLY | O_CLOEXEC);
   const int out = run.standardOutputIsNull   ? open("/dev/null", O_WRONLY | O_CLOEXEC)
                   : run.standardOutputIsPipe ? outPipe[1]
                   : run.appendOutputTo

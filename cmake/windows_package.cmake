@@ -1,0 +1,34 @@
+# The Windows ZIP: tavo.exe with the README, the licence and the manual page rendered as plain
+# text, since Windows has no man. Built with `cpack -G ZIP` into tavo-VERSION-win64.zip.
+install(TARGETS tavo RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+else()
+  message(WARNING "No LICENSE file: the ZIP is built without the licence")
+endif()
+
+# groff renders the page at a fixed width; -P-cbou leaves plain characters, with no overstrike
+# or escape sequence for bold and underline.
+find_program(GROFF_PROGRAM groff)
+if(GROFF_PROGRAM)
+  set(TAVO_MAN_TEXT ${CMAKE_BINARY_DIR}/tavo.txt)
+  add_custom_command(
+    OUTPUT ${TAVO_MAN_TEXT}
+    COMMAND ${GROFF_PROGRAM} -man -Tascii -rLL=78n -P-cbou ${PROJECT_SOURCE_DIR}/docs/tavo.1
+            > ${TAVO_MAN_TEXT}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/tavo.1
+    COMMENT "Rendering the manual page as text"
+    VERBATIM)
+  add_custom_target(tavo_man_text ALL DEPENDS ${TAVO_MAN_TEXT})
+  install(FILES ${TAVO_MAN_TEXT} DESTINATION .)
+else()
+  message(WARNING "groff not found: the ZIP is built without the manual page")
+endif()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME tavo)
+set(CPACK_PACKAGE_VENDOR "The TAVO authors")
+set(CPACK_SYSTEM_NAME win64)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
