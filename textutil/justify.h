@@ -1,6 +1,7 @@
 // Justify: widens a line to a target length by inserting single spaces into the gaps between
-// its words, by one of four fill strategies. The exact placement of every space is part of the
-// file format users rely on, so each strategy follows its steps literally, stops included.
+// its words, by one of four fill strategies. The exact placement of every space, stops
+// included, is part of the file format users rely on; the strategies work out how many spaces
+// each run of spaces gains and write the line once.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,12 @@ std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter);
 /// `source` and `destination` may be the same variable.
 void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
              JustifyType strategy);
+
+/// Justify on a bare buffer: writes the `length` (0 to 255) characters at `text`, widened
+/// toward `target` by `strategy`, to `out` and returns how many it wrote, from `length` up to
+/// the larger of `length` and `target`. `out` must have room for that many and must not overlap
+/// `text`. An unknown strategy copies the text unchanged.
+int JustifyInto(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
+                unsigned char* out);
 
 }  // namespace tavo

@@ -318,7 +318,24 @@ const std::array<JustifyType, 6> kAllCodes = {JustifyType::L,
 
 std::string Quoted(const ShortString& text) { return "'" + ToString(text) + "'"; }
 
-// Whether Justify, into a separate destination and in place, gives what the reference gives.
+// What JustifyInto writes for `line`, from a buffer that holds just the line into one that
+// holds just the room the contract promises, so that a sanitizer sees any access beyond either.
+ShortString JustifiedInto(const ShortString& line, int target, JustifyType strategy) {
+  const std::vector<unsigned char> text(line.chars.begin(), line.chars.begin() + line.length);
+  std::vector<unsigned char> out(std::max<int>(line.length, target));
+  const int written = JustifyInto(text.data(), line.length, static_cast<std::uint8_t>(target),
+                                  strategy, out.data());
+  ShortString result;
+  result.length = static_cast<std::uint8_t>(std::clamp(written, 0, kMaxShortLength));
+  std::copy_n(out.begin(), std::min<int>(result.length, out.size()), result.chars.begin());
+  if (written != result.length || written > static_cast<int>(out.size())) {
+    result = MakeShort("JustifyInto gave a count outside its buffer");
+  }
+  return result;
+}
+
+// Whether Justify, into a separate destination and in place, and JustifyInto give what the
+// reference gives.
 testing::AssertionResult AgreesWithReference(const ShortString& line, int target,
                                              JustifyType strategy) {
   const auto target8 = static_cast<std::uint8_t>(target);
@@ -328,11 +345,15 @@ testing::AssertionResult AgreesWithReference(const ShortString& line, int target
   Justify(line, separate, target8, strategy);
   ShortString same = line;
   Justify(same, same, target8, strategy);
-  if (separate == expected && same == expected) return testing::AssertionSuccess();
+  const ShortString into = JustifiedInto(line, target, strategy);
+  if (separate == expected && same == expected && into == expected) {
+    return testing::AssertionSuccess();
+  }
   return testing::AssertionFailure()
          << "strategy " << static_cast<int>(strategy) << ", target " << target << ", line "
          << Quoted(line) << "\n  reference " << Quoted(expected) << "\n  separate  "
-         << Quoted(separate) << "\n  in place  " << Quoted(same);
+         << Quoted(separate) << "\n  in place  " << Quoted(same) << "\n  into      "
+         << Quoted(into);
 }
 
 // Every line of 'a' and ' ' up to this length, each to every target up to this far beyond it.
