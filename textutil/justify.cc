@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavo {
 
 namespace {
@@ -17,16 +21,13 @@ constexpr int kMaxGaps = (kMaxShortLength + 1) / 2;
 // FillO parks its front cursor at this position once it has no gap left in the pass.
 constexpr int kFrontParked = 255;
 
-// The widened line is written in chunks of this many characters where they fit.
-constexpr int kCopyChunk = 16;
-
 // The runs of spaces of a line, in order, and how many spaces the fill puts into each. A fill
 // only ever widens existing runs, so the runs and the words between them never change: the
 // strategies decide how many spaces each run gains, and the line is written once at the end.
+// Every fill is given at least one run.
 struct Gaps {
   int count;
-  int length;   // of the line
-  int widened;  // the length of the line with the added spaces
+  int length;  // of the line
   // Run k spans the indexes bound[2k] to bound[2k + 1] - 1 of the line.
   std::array<std::uint8_t, 2 * kMaxGaps> bound;
   std::array<std::uint8_t, kMaxGaps> added;
@@ -36,103 +37,108 @@ int Start(const Gaps& gaps, int k) { return gaps.bound[2 * k]; }
 int End(const Gaps& gaps, int k) { return gaps.bound[2 * k + 1]; }
 int Width(const Gaps& gaps, int k) { return End(gaps, k) - Start(gaps, k) + gaps.added[k]; }
 
-// The spaces of a line as a bit set, bit i % 64 of word i / 64 for the character at index i.
-// The runs are then found a word at a time, without a branch on each character, which the
-// irregular lengths of words would make unpredictable.
+// The spaces of a line are classified into 64-bit words, one bit per character, and the runs
+// found from the words: no branch on each character, which the irregular lengths of words
+// would make unpredictable.
 constexpr int kBitsPerWord = 64;
-constexpr int kSetWords = (kMaxShortLength + 1 + kBitsPerWord - 1) / kBitsPerWord;
-using CharSet = std::array<std::uint64_t, kSetWords>;
 
-constexpr int kClassifyChunk = 8;  // characters classified together
-constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7FULL;
-// Multiplying bytes of 0 or 1 by this gathers byte i into bit 56 + i.
-constexpr std::uint64_t kGatherBytes = 0x0102040810204080ULL;
+#if defined(__SSE2__)
+constexpr int kClassifyChunk = 16;  // characters compared at once
 
-// One bit per character of text[0..7], set where the character is a space.
+// One bit per character of text[0..15], set where the character is a space.
 std::uint64_t SpaceBits(const unsigned char* text) {
-  std::uint64_t chunk = 0;
-  for (int j = 0; j < kClassifyChunk; ++j) chunk |= std::uint64_t{text[j]} << (8 * j);
-  const std::uint64_t x = chunk ^ (kEachByte * kSpace);  // zero bytes where the spaces are
-  // Bit 7 of each byte set where that byte is zero; the sum never carries between bytes.
-  const std::uint64_t zero = ~(((x & kLowSevenBits) + kLowSevenBits) | x | kLowSevenBits);
-  return ((zero >> 7) * kGatherBytes) >> (kBitsPerWord - kClassifyChunk);
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(kSpace))));
+}
+#else
+constexpr int kClassifyChunk = 8;
+
+std::uint64_t SpaceBits(const unsigned char* text) {
+  std::uint64_t bits = 0;
+  for (int j = 0; j < kClassifyChunk; ++j) bits |= std::uint64_t{text[j] == kSpace} << j;
+  return bits;
+}
+#endif
+
+// The spaces among the `count` (at most 64) characters of `line` from index `base` on, bit j
+// for line[base + j].
+std::uint64_t SpaceWord(const unsigned char* line, int base, int count) {
+  const unsigned char* text = line + base;
+  std::uint64_t bits = 0;
+  int j = 0;
+  for (; j + kClassifyChunk <= count; j += kClassifyChunk) bits |= SpaceBits(text + j) << j;
+  if (j < count) {
+    // The last few: the chunk that ends with them, less the characters it shares with the
+    // chunks before. Only a line shorter than a chunk has no such chunk.
+    const int rest = count - j;
+    std::uint64_t last = 0;
+    if (base + count >= kClassifyChunk) {
+      last = SpaceBits(text + count - kClassifyChunk) >> (kClassifyChunk - rest);
+    } else {
+      for (int i = 0; i < rest; ++i) last |= std::uint64_t{text[j + i] == kSpace} << i;
+    }
+    bits |= last << j;
+  }
+  return bits;
 }
 
 void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
-  CharSet spaces{};
-  int i = 0;
-  for (; i + kClassifyChunk <= length; i += kClassifyChunk) {
-    spaces[i / kBitsPerWord] |= SpaceBits(text + i) << (i % kBitsPerWord);
-  }
-  // The last few characters: the chunk that ends with the line, its bits for the characters
-  // already classified shifted out.
-  if (const int rest = length - i; rest > 0) {
-    std::uint64_t bits = 0;
-    if (length >= kClassifyChunk) {
-      bits = SpaceBits(text + length - kClassifyChunk) >> (kClassifyChunk - rest);
-    } else {
-      for (int j = 0; j < rest; ++j) bits |= std::uint64_t{text[j] == kSpace} << j;
-    }
-    spaces[i / kBitsPerWord] |= bits << (i % kBitsPerWord);
-  }
   // The runs start and end where a character differs from the one in front of it in being a
   // space; beyond the line nothing is a space, so a final run ends at the length.
   int bounds = 0;
   std::uint64_t carry = 0;  // whether the character in front of the word is a space
-  for (int w = 0; w <= length / kBitsPerWord; ++w) {
-    for (std::uint64_t rest = spaces[w] ^ (spaces[w] << 1 | carry); rest != 0; rest &= rest - 1) {
-      gaps.added[bounds / 2] = 0;
-      gaps.bound[bounds++] = static_cast<std::uint8_t>(w * kBitsPerWord + std::countr_zero(rest));
+  for (int base = 0; base <= length; base += kBitsPerWord) {
+    const std::uint64_t spaces = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
+    for (std::uint64_t rest = spaces ^ (spaces << 1 | carry); rest != 0; rest &= rest - 1) {
+      gaps.bound[bounds++] = static_cast<std::uint8_t>(base + std::countr_zero(rest));
     }
-    carry = spaces[w] >> (kBitsPerWord - 1);
+    carry = spaces >> (kBitsPerWord - 1);
   }
   gaps.count = bounds / 2;
   gaps.length = length;
-  gaps.widened = length;
 }
 
-// Whether run k is a single space that is the last character of the line, which a forward
-// search finds at the line's last position and so never widens.
-bool IsSingleTrailing(const Gaps& gaps, int k) {
-  return k == gaps.count - 1 && End(gaps, k) == gaps.length && Width(gaps, k) == 1;
+// Whether the line ends in a single space, which a forward search finds at the line's last
+// position and so never widens. Asked before the fill: such a run stays one space.
+bool EndsInSingleSpace(const Gaps& gaps) {
+  const int last = gaps.count - 1;
+  return End(gaps, last) == gaps.length && End(gaps, last) - Start(gaps, last) == 1;
 }
 
-// Whether run k is a single space at position 1, which a backward search finds at position 1
-// and so never widens.
-bool IsSingleLeading(const Gaps& gaps, int k) {
-  return k == 0 && Start(gaps, 0) == 0 && Width(gaps, 0) == 1;
-}
+// Whether the line starts with a single space, which a backward search finds at position 1 and
+// so never widens. Asked before the fill: such a run stays one space.
+bool StartsWithSingleSpace(const Gaps& gaps) { return Start(gaps, 0) == 0 && End(gaps, 0) == 1; }
 
 // Every pass widens every run once, in order, except a final single space, which stays one
 // space for good. The extra spaces thus share out evenly, the earlier runs taking one more
 // each while they last.
 void FillL(Gaps& gaps, int target) {
   int eligible = gaps.count;
-  if (eligible > 0 && IsSingleTrailing(gaps, eligible - 1)) --eligible;
-  if (eligible == 0) return;
+  if (EndsInSingleSpace(gaps)) {
+    gaps.added[--eligible] = 0;
+    if (eligible == 0) return;
+  }
   const int extra = target - gaps.length;
   const int each = extra / eligible;
   const int more = extra % eligible;
   for (int k = 0; k < eligible; ++k) {
     gaps.added[k] = static_cast<std::uint8_t>(each + (k < more ? 1 : 0));
   }
-  gaps.widened = target;
 }
 
 // The mirror of FillL: passes run from the end, and a single space at position 1 is never
 // widened.
 void FillR(Gaps& gaps, int target) {
-  const int first = gaps.count > 0 && IsSingleLeading(gaps, 0) ? 1 : 0;
+  const int first = StartsWithSingleSpace(gaps) ? 1 : 0;
   const int eligible = gaps.count - first;
-  if (eligible <= 0) return;
+  gaps.added[0] = 0;
+  if (eligible == 0) return;
   const int extra = target - gaps.length;
   const int each = extra / eligible;
   const int more = extra % eligible;
   for (int k = first; k < gaps.count; ++k) {
     gaps.added[k] = static_cast<std::uint8_t>(each + (gaps.count - 1 - k < more ? 1 : 0));
   }
-  gaps.widened = target;
 }
 
 // From the middle outward, pass after pass: a right cursor widens the runs after the middle
@@ -147,10 +153,11 @@ void FillR(Gaps& gaps, int target) {
 // position 1 needs no stop of its own.
 void FillC(Gaps& gaps, int target) {
   const int count = gaps.count;
+  std::fill_n(gaps.added.begin(), count, 0);
   int length = gaps.length;
   // The right cursor never widens a final single space, the left one a single space at 1.
-  const int lastRight = count - 1 - (count > 0 && IsSingleTrailing(gaps, count - 1) ? 1 : 0);
-  const int firstLeft = count > 0 && IsSingleLeading(gaps, 0) ? 1 : 0;
+  const int lastRight = count - 1 - (EndsInSingleSpace(gaps) ? 1 : 0);
+  const int firstLeft = StartsWithSingleSpace(gaps) ? 1 : 0;
   for (;;) {
     const int half = length / 2;
     // m: the first run that ends at or after the middle; mFirst: its first position.
@@ -199,7 +206,6 @@ void FillC(Gaps& gaps, int target) {
     for (int i = 0; i < right; ++i) ++gaps.added[i < rightMiddle ? m : nextRight + i - rightMiddle];
     for (int i = 0; i < left; ++i) ++gaps.added[i < leftMiddle ? m : nextLeft - (i - leftMiddle)];
     length += right + left;
-    gaps.widened = length;
     // The left cursor's next turn, after its last widening and the right cursor's next step,
     // finds it at position 1: left-stop, and the fill ends with this pass.
     const bool leftStop = endsAtOne && room > leftCount + std::min(rightCount, leftCount + 1);
@@ -214,7 +220,7 @@ void FillC(Gaps& gaps, int target) {
 // it) whose current first position is kept up to date as spaces go in.
 void FillO(Gaps& gaps, int target) {
   const int count = gaps.count;
-  if (count == 0) return;
+  std::fill_n(gaps.added.begin(), count, 0);
   int length = gaps.length;
   const auto half = [&] { return length / 2; };
   // The distance from the first space of run k to that of run k + 1, before the fill.
@@ -231,7 +237,7 @@ void FillO(Gaps& gaps, int target) {
     bool inserted = false;
     const auto widen = [&](int k) {
       ++gaps.added[k];
-      gaps.widened = ++length;
+      ++length;
       fFirst += k < kf ? 1 : 0;
       bFirst += k < kb ? 1 : 0;
       inserted = true;
@@ -277,57 +283,15 @@ void FillO(Gaps& gaps, int target) {
   }
 }
 
-// `count` characters from `from` to `to`, in whole chunks: up to a chunk less one beyond.
-void CopyChunks(unsigned char* to, const unsigned char* from, int count) {
-  int done = 0;
-  do {
-    std::memcpy(to + done, from + done, kCopyChunk);
-    done += kCopyChunk;
-  } while (done < count);
-}
-
-// `count` spaces at `to`, in whole chunks: up to a chunk less one beyond.
-void FillSpaces(unsigned char* to, int count) {
-  static constexpr std::array<unsigned char, kCopyChunk> kSpaces = [] {
-    std::array<unsigned char, kCopyChunk> spaces{};
-    spaces.fill(kSpace);
-    return spaces;
-  }();
-  int done = 0;
-  do {
-    std::memcpy(to + done, kSpaces.data(), kCopyChunk);
-    done += kCopyChunk;
-  } while (done < count);
-}
-
-// The line with each run widened by its added spaces, written to `out` from the front. Each
-// piece goes in whole chunks where the chunks stay inside both the line and `out`, the next
-// piece overwriting what ran past the end of the last; this spares a branch on the length of
-// each piece, which would be as unpredictable as the words.
+// The line with each run widened by its added spaces, written to `out`.
 int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out) {
-  const int total = gaps.widened;
   int written = 0;
   int from = 0;
-  const auto copy = [&](int count) {
-    if (from + count + kCopyChunk <= gaps.length && written + count + kCopyChunk <= total) {
-      CopyChunks(out + written, text + from, count);
-    } else {
-      std::memcpy(out + written, text + from, count);
-    }
-    from += count;
-    written += count;
-  };
   for (int k = 0; k < gaps.count; ++k) {
-    copy(End(gaps, k) - from);
-    const int added = gaps.added[k];
-    if (written + added + kCopyChunk <= total) {
-      FillSpaces(out + written, added);
-    } else {
-      std::memset(out + written, kSpace, added);
-    }
-    written += added;
+    for (; from < End(gaps, k); ++from) out[written++] = text[from];
+    for (int i = 0; i < gaps.added[k]; ++i) out[written++] = kSpace;
   }
-  copy(gaps.length - from);
+  for (; from < gaps.length; ++from) out[written++] = text[from];
   return written;
 }
 
