@@ -1,7 +1,9 @@
 // Time per line of Justify: typical paragraph lines of 50 to 70 characters widened to the
-// default column count, and the worst case, a two-word line widened to 255 characters.
+// default column count, and the worst case, a two-word line widened to 255 characters; and
+// JustifyInto on the typical lines, as the line layout calls it.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +56,19 @@ void BM_JustifyTypical(benchmark::State& state, JustifyType strategy) {
   SetLineCounter(state, lines.size());
 }
 
+void BM_JustifyIntoTypical(benchmark::State& state, JustifyType strategy) {
+  const std::vector<ShortString> lines = TypicalLines();
+  std::array<unsigned char, kMaxShortLength> out;
+  for (auto _ : state) {
+    for (const ShortString& line : lines) {
+      benchmark::DoNotOptimize(
+          JustifyInto(line.chars.data(), line.length, kTypicalTarget, strategy, out.data()));
+      benchmark::ClobberMemory();
+    }
+  }
+  SetLineCounter(state, lines.size());
+}
+
 void BM_JustifyTwoWordsTo255(benchmark::State& state, JustifyType strategy) {
   const ShortString line = MakeShort("aa bb");
   ShortString destination;
@@ -68,6 +83,10 @@ BENCHMARK_CAPTURE(BM_JustifyTypical, L, JustifyType::L);
 BENCHMARK_CAPTURE(BM_JustifyTypical, C, JustifyType::C);
 BENCHMARK_CAPTURE(BM_JustifyTypical, R, JustifyType::R);
 BENCHMARK_CAPTURE(BM_JustifyTypical, O, JustifyType::O);
+BENCHMARK_CAPTURE(BM_JustifyIntoTypical, L, JustifyType::L);
+BENCHMARK_CAPTURE(BM_JustifyIntoTypical, C, JustifyType::C);
+BENCHMARK_CAPTURE(BM_JustifyIntoTypical, R, JustifyType::R);
+BENCHMARK_CAPTURE(BM_JustifyIntoTypical, O, JustifyType::O);
 BENCHMARK_CAPTURE(BM_JustifyTwoWordsTo255, L, JustifyType::L);
 BENCHMARK_CAPTURE(BM_JustifyTwoWordsTo255, C, JustifyType::C);
 BENCHMARK_CAPTURE(BM_JustifyTwoWordsTo255, R, JustifyType::R);

@@ -1,13 +1,15 @@
-// Fuzz target for Justify: any line, any target, any strategy code.
+// Fuzz target for Justify and JustifyInto: any line, any target, any strategy code, compared with
+// the step-by-step reference that inserts one space at a time.
 //
 // Input layout: byte 1 is the target; byte 2 the strategy, where a byte with bit 2 clear selects
 // strategy (byte & 3), so that the digits '0' to '3' are L, C, R and O, and any other byte is
 // passed as it is, an unknown code; the rest, cut to 255 bytes, is the line.
 //
-// Checked on every input: only spaces are inserted, each into a run of spaces the line already
-// has; the result is never shorter than the line nor longer than the larger of its length and the
-// target; a target not above the length or an unknown code gives the line back unchanged; and
-// the line as its own destination gives the same result as a separate destination.
+// Checked on every input: Justify into a separate destination, Justify in place and JustifyInto
+// (from a buffer of exactly the line into one of exactly the promised room) all give what the
+// reference gives; only spaces are inserted, each into a run of spaces the line already has; the
+// result is never shorter than the line nor longer than the larger of its length and the target;
+// and a target not above the length or an unknown code gives the line back unchanged.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tests/textutil/justify_reference.h"
 #include "textutil/justify.h"
 #include "textutil/short_string.h"
 
@@ -80,10 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavo::Justify(line, separate, target, strategy);
   ShortString same = line;
   tavo::Justify(same, same, target, strategy);
+  ShortString expected;
+  tavo::reference::Justify(line, expected, target, strategy);
+  const std::vector<unsigned char> text(line.chars.begin(), line.chars.begin() + line.length);
+  std::vector<unsigned char> out(std::max<int>(line.length, target));
+  const int written = tavo::JustifyInto(text.data(), line.length, target, strategy, out.data());
 
   const std::string_view before = tavo::View(line);
   const std::string_view after = tavo::View(separate);
+  if (!(separate == expected)) Fail("differs from the reference", line, target, code, separate);
   if (!(same == separate)) Fail("source as destination differs", line, target, code, same);
+  if (written != separate.length ||
+      !std::equal(out.begin(), out.begin() + written, separate.chars.begin())) {
+    Fail("JustifyInto differs", line, target, code, separate);
+  }
   if (separate.length < line.length) Fail("result shorter", line, target, code, separate);
   if (separate.length > std::max<int>(line.length, target)) {
     Fail("result longer than the target", line, target, code, separate);

@@ -1,256 +1,298 @@
 #include "textutil/justify.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavo {
 
 namespace {
 
-// Cursors are byte-sized positions. Every cursor update goes through ToCursor, so that cursor
-// arithmetic is 8-bit arithmetic, as the placement rules are defined.
-using Cursor = std::uint8_t;
-
 constexpr unsigned char kSpace = ' ';
 
-// The front cursor of FillO is parked here once it has no gap left in the current pass.
-constexpr Cursor kFrontParked = 255;
+// A line of 255 characters has at most 128 runs of spaces, every other character a space.
+constexpr int kMaxGaps = (kMaxShortLength + 1) / 2;
 
-// The line being widened and the length it is widened toward, shared by the four fills.
-struct FillLine {
-  ShortString& line;
-  std::uint8_t target;
+// FillO parks its front cursor at this position once it has no gap left in the pass.
+constexpr int kFrontParked = 255;
+
+// The runs of spaces of a line, in order, and how many spaces the fill puts into each. A fill
+// only ever widens existing runs, so the runs and the words between them never change: the
+// strategies decide how many spaces each run gains, and the line is written once at the end.
+// Every fill is given at least one run.
+struct Gaps {
+  int count;
+  int length;  // of the line
+  // Run k spans the indexes bound[2k] to bound[2k + 1] - 1 of the line.
+  std::array<std::uint8_t, 2 * kMaxGaps> bound;
+  std::array<std::uint8_t, kMaxGaps> added;
 };
 
-Cursor ToCursor(int value) { return static_cast<Cursor>(value); }
+int Start(const Gaps& gaps, int k) { return gaps.bound[2 * k]; }
+int End(const Gaps& gaps, int k) { return gaps.bound[2 * k + 1]; }
+int Width(const Gaps& gaps, int k) { return End(gaps, k) - Start(gaps, k) + gaps.added[k]; }
 
-bool IsSpace(const ShortString& line, int position) { return CharAt(line, position) == kSpace; }
+// The spaces of a line are classified into 64-bit words, one bit per character, and the runs
+// found from the words: no branch on each character, which the irregular lengths of words
+// would make unpredictable.
+constexpr int kBitsPerWord = 64;
 
-bool Short(const FillLine& fill) { return fill.line.length < fill.target; }
+#if defined(__SSE2__)
+constexpr int kClassifyChunk = 16;  // characters compared at once
 
-int Half(const FillLine& fill) { return fill.line.length / 2; }
-
-// The searches and skips below run for every gap of every line, so they look at eight
-// characters at a time: a word of them, with one bit per byte for the bytes that are spaces.
-constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
-constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7FULL;
-constexpr int kWord = 8;
-
-std::uint64_t LoadWord(const ShortString& line, int index) {
-  std::uint64_t word;
-  std::memcpy(&word, line.chars.data() + index, sizeof word);
-  return word;
+// One bit per character of text[0..15], set where the character is a space.
+std::uint64_t SpaceBits(const unsigned char* text) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(kSpace))));
 }
+#else
+constexpr int kClassifyChunk = 8;
 
-// Bit 7 of each byte set exactly where the byte is zero (no borrow between bytes).
-std::uint64_t ZeroBytes(std::uint64_t x) {
-  return ~(((x & kLowSevenBits) + kLowSevenBits) | x | kLowSevenBits);
+std::uint64_t SpaceBits(const unsigned char* text) {
+  std::uint64_t bits = 0;
+  for (int j = 0; j < kClassifyChunk; ++j) bits |= std::uint64_t{text[j] == kSpace} << j;
+  return bits;
 }
+#endif
 
-std::uint64_t SpaceBytes(std::uint64_t word) { return ZeroBytes(word ^ kEightSpaces); }
-
-// The index of the lowest or highest flagged byte of a non-zero word (bytes in memory order).
-int FirstByte(std::uint64_t flags) { return std::countr_zero(flags) / 8; }
-int LastByte(std::uint64_t flags) { return 7 - std::countl_zero(flags) / 8; }
-
-// The cursor moved toward the end while the character at it is a space and it is below `limit`.
-Cursor SkipSpacesForward(const ShortString& line, Cursor p, int limit) {
-  const int end = std::min(limit, line.length + 1);  // first position not to step onto
-  int q = p;
-  if (q < 1) return p;
-  for (; q + kWord <= end; q += kWord) {
-    if (const std::uint64_t other = LoadWord(line, q - 1) ^ kEightSpaces) {
-      return ToCursor(q + FirstByte(~ZeroBytes(other) & ~kLowSevenBits));
+// The spaces among the `count` (at most 64) characters of `line` from index `base` on, bit j
+// for line[base + j].
+std::uint64_t SpaceWord(const unsigned char* line, int base, int count) {
+  const unsigned char* text = line + base;
+  std::uint64_t bits = 0;
+  int j = 0;
+  for (; j + kClassifyChunk <= count; j += kClassifyChunk) bits |= SpaceBits(text + j) << j;
+  if (j < count) {
+    // The last few: the chunk that ends with them, less the characters it shares with the
+    // chunks before. Only a line shorter than a chunk has no such chunk.
+    const int rest = count - j;
+    std::uint64_t last = 0;
+    if (base + count >= kClassifyChunk) {
+      last = SpaceBits(text + count - kClassifyChunk) >> (kClassifyChunk - rest);
+    } else {
+      for (int i = 0; i < rest; ++i) last |= std::uint64_t{text[j + i] == kSpace} << i;
     }
+    bits |= last << j;
   }
-  while (q < end && line.chars[q - 1] == kSpace) ++q;
-  return ToCursor(q);
+  return bits;
 }
 
-// The cursor moved toward the start while the character at it is a space and it is at least
-// `lowest`.
-Cursor SkipSpacesBackward(const ShortString& line, Cursor p, int lowest) {
-  const int bottom = std::max(lowest, 1);  // last position that may be stepped off
-  int q = p;
-  if (q > line.length) return p;
-  for (; q - (kWord - 1) >= bottom; q -= kWord) {
-    if (const std::uint64_t other = LoadWord(line, q - kWord) ^ kEightSpaces) {
-      return ToCursor(q - kWord + 1 + LastByte(~ZeroBytes(other) & ~kLowSevenBits));
+void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
+  // The runs start and end where a character differs from the one in front of it in being a
+  // space; beyond the line nothing is a space, so a final run ends at the length.
+  int bounds = 0;
+  std::uint64_t carry = 0;  // whether the character in front of the word is a space
+  for (int base = 0; base <= length; base += kBitsPerWord) {
+    const std::uint64_t spaces = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
+    for (std::uint64_t rest = spaces ^ (spaces << 1 | carry); rest != 0; rest &= rest - 1) {
+      gaps.bound[bounds++] = static_cast<std::uint8_t>(base + std::countr_zero(rest));
     }
+    carry = spaces >> (kBitsPerWord - 1);
   }
-  while (q >= bottom && line.chars[q - 1] == kSpace) --q;
-  return ToCursor(q);
+  gaps.count = bounds / 2;
+  gaps.length = length;
 }
 
-// The search for a gap: the first space at or after `from`, as PosFrom(" ", line, from) gives
-// it, a start of 0 included.
-Cursor SearchForward(const FillLine& fill, Cursor from) {
-  const ShortString& line = fill.line;
-  const int shift = from == 0 ? 0 : 1;  // PosFrom from 0 answers one less
-  int i = std::max(from - 1, 0);
-  for (; i + kWord <= line.length; i += kWord) {
-    if (const std::uint64_t spaces = SpaceBytes(LoadWord(line, i))) {
-      return ToCursor(i + FirstByte(spaces) + shift);
+// Whether the line ends in a single space, which a forward search finds at the line's last
+// position and so never widens. Asked before the fill: such a run stays one space.
+bool EndsInSingleSpace(const Gaps& gaps) {
+  const int last = gaps.count - 1;
+  return End(gaps, last) == gaps.length && End(gaps, last) - Start(gaps, last) == 1;
+}
+
+// Whether the line starts with a single space, which a backward search finds at position 1 and
+// so never widens. Asked before the fill: such a run stays one space.
+bool StartsWithSingleSpace(const Gaps& gaps) { return Start(gaps, 0) == 0 && End(gaps, 0) == 1; }
+
+// Every pass widens every run once, in order, except a final single space, which stays one
+// space for good. The extra spaces thus share out evenly, the earlier runs taking one more
+// each while they last.
+void FillL(Gaps& gaps, int target) {
+  int eligible = gaps.count;
+  if (EndsInSingleSpace(gaps)) {
+    gaps.added[--eligible] = 0;
+    if (eligible == 0) return;
+  }
+  const int extra = target - gaps.length;
+  const int each = extra / eligible;
+  const int more = extra % eligible;
+  for (int k = 0; k < eligible; ++k) {
+    gaps.added[k] = static_cast<std::uint8_t>(each + (k < more ? 1 : 0));
+  }
+}
+
+// The mirror of FillL: passes run from the end, and a single space at position 1 is never
+// widened.
+void FillR(Gaps& gaps, int target) {
+  const int first = StartsWithSingleSpace(gaps) ? 1 : 0;
+  const int eligible = gaps.count - first;
+  gaps.added[0] = 0;
+  if (eligible == 0) return;
+  const int extra = target - gaps.length;
+  const int each = extra / eligible;
+  const int more = extra % eligible;
+  for (int k = first; k < gaps.count; ++k) {
+    gaps.added[k] = static_cast<std::uint8_t>(each + (gaps.count - 1 - k < more ? 1 : 0));
+  }
+}
+
+// From the middle outward, pass after pass: a right cursor widens the runs after the middle
+// in order and a left cursor those before it in reverse order, taking turns, the right one
+// first. Each cursor widens a run once and moves on to the next, and what it finds depends
+// only on where the pass starts, so a pass is worked out whole: which runs each cursor will
+// widen, and how many of those widenings fit before the target.
+//
+// The fill ends after a pass in which the left cursor stood at position 1 when its turn came.
+// The right cursor can stand at position 1 only when half is 1, and then so does the left
+// cursor, which takes its turn even when the right one found nothing: so a right cursor at
+// position 1 needs no stop of its own.
+void FillC(Gaps& gaps, int target) {
+  const int count = gaps.count;
+  std::fill_n(gaps.added.begin(), count, 0);
+  int length = gaps.length;
+  // The right cursor never widens a final single space, the left one a single space at 1.
+  const int lastRight = count - 1 - (EndsInSingleSpace(gaps) ? 1 : 0);
+  const int firstLeft = StartsWithSingleSpace(gaps) ? 1 : 0;
+  for (;;) {
+    const int half = length / 2;
+    // m: the first run that ends at or after the middle; mFirst: its first position.
+    int m = 0;
+    int mFirst = 0;
+    for (int shift = 0; m < count; ++m) {
+      mFirst = Start(gaps, m) + 1 + shift;
+      if (mFirst + Width(gaps, m) - 1 >= half) break;
+      shift += gaps.added[m];
     }
-  }
-  for (; i < line.length; ++i) {
-    if (line.chars[i] == kSpace) return ToCursor(i + shift);
-  }
-  return 0;
-}
+    const bool middleInRun = m < count && mFirst <= half;
+    // In a run, the middle space goes to the left cursor, and the right cursor starts on the
+    // next space, widening the same run if that space is still in it, but not if it is the
+    // line's last character (a line of two).
+    const bool rightInMiddle = middleInRun && half < mFirst + Width(gaps, m) - 1;
+    const int rightMiddle = rightInMiddle && half + 1 < length ? 1 : 0;
+    const int nextRight = middleInRun ? m + 1 : m;
+    const int rightCount = rightInMiddle && rightMiddle == 0
+                               ? 0
+                               : rightMiddle + std::max(0, lastRight - nextRight + 1);
+    // At position 1 from the start of the pass (a line of two or three) the left cursor only
+    // stops the fill. Otherwise it widens the middle run, then the runs in front of it.
+    const bool startsAtOne = half == 1;
+    const int leftMiddle = middleInRun && !startsAtOne ? 1 : 0;
+    const int nextLeft = m - 1;
+    const int leftCount = startsAtOne ? 0 : leftMiddle + std::max(0, nextLeft - firstLeft + 1);
+    // Behind a widened run the left cursor stands in front of it, at position 1 if nothing is.
+    const int lastLeftRun = leftCount == 0 ? -1 : leftCount > leftMiddle ? firstLeft : m;
+    const bool endsAtOne = startsAtOne || (lastLeftRun == 0 && Start(gaps, 0) <= 1);
 
-// The last space at or before `from`, as PosBackFrom(" ", line, from) gives it.
-Cursor SearchBackward(const FillLine& fill, Cursor from) {
-  const ShortString& line = fill.line;
-  int i = std::min(static_cast<int>(from), static_cast<int>(line.length));
-  for (; i >= kWord; i -= kWord) {
-    if (const std::uint64_t spaces = SpaceBytes(LoadWord(line, i - kWord))) {
-      return ToCursor(i - kWord + 1 + LastByte(spaces));
-    }
-  }
-  for (; i >= 1; --i) {
-    if (line.chars[i - 1] == kSpace) return ToCursor(i);
-  }
-  return 0;
-}
-
-// Puts one space in front of the space at `position`, as Insert(" ", line, position) does.
-// Every caller inserts only at a space it has just found and only while the line is shorter
-// than the target, so the line holds at most 254 characters here and nothing is cut.
-void InsertSpace(FillLine& fill, Cursor position) {
-  ShortString& line = fill.line;
-  unsigned char* at = line.chars.data() + position - 1;
-  std::memmove(at + 1, at, line.length - (position - 1));
-  *at = kSpace;
-  ++line.length;
-}
-
-// From the start toward the end, pass after pass. A space that is the last character is never
-// widened; one at position 1 is.
-void FillL(FillLine& fill) {
-  bool stop = false;
-  while (Short(fill) && !stop) {
-    Cursor p = 1;
-    for (;;) {
-      const Cursor g = SearchForward(fill, p);
-      if (g == 0 || g == fill.line.length) {
-        if (p == 1) stop = true;
-        break;
+    // The cursors take turns, the right one first, until one has nothing left to widen.
+    const int room = target - length;
+    int right = rightCount;
+    int left = leftCount;
+    if (room < rightCount + leftCount) {
+      const int pairs = std::min(rightCount, leftCount);
+      if (room <= 2 * pairs) {
+        right = (room + 1) / 2;
+        left = room / 2;
+      } else if (rightCount <= leftCount) {
+        left = room - rightCount;
+      } else {
+        right = room - leftCount;
       }
-      InsertSpace(fill, g);
-      // g is below the length, itself below the target: g + 2 stays within 8 bits.
-      p = SkipSpacesForward(fill.line, ToCursor(g + 2), fill.target);
-      if (!(Short(fill) && p <= fill.line.length)) break;
     }
+    for (int i = 0; i < right; ++i) ++gaps.added[i < rightMiddle ? m : nextRight + i - rightMiddle];
+    for (int i = 0; i < left; ++i) ++gaps.added[i < leftMiddle ? m : nextLeft - (i - leftMiddle)];
+    length += right + left;
+    // The left cursor's next turn, after its last widening and the right cursor's next step,
+    // finds it at position 1: left-stop, and the fill ends with this pass.
+    const bool leftStop = endsAtOne && room > leftCount + std::min(rightCount, leftCount + 1);
+    if (length >= target || leftStop || right + left == 0) return;
   }
 }
 
-// From the end toward the start, pass after pass. A space at position 1 is never widened; one
-// that is the last character is.
-void FillR(FillLine& fill) {
-  bool stop = false;
-  while (Short(fill) && !stop) {
-    Cursor p = fill.line.length;
-    for (;;) {
-      const Cursor g = SearchBackward(fill, p);
-      if (g == 0 || g == 1) {
-        if (p == fill.line.length) stop = true;
-        break;
-      }
-      InsertSpace(fill, g);
-      p = SkipSpacesBackward(fill.line, ToCursor(g - 1), 2);
-      if (!Short(fill)) break;
-    }
-  }
-}
-
-// From the middle outward: a right cursor searching forward and a left cursor searching
-// backward take turns, the right one first. Either stop flag ends the fill after its pass.
-void FillC(FillLine& fill) {
-  bool rightStop = false;
-  bool leftStop = false;
-  while (Short(fill) && !rightStop && !leftStop) {
-    const Cursor h = ToCursor(Half(fill));
-    Cursor l = h;
-    // A space at the middle is left to the left cursor.
-    Cursor r = ToCursor(h >= 1 && IsSpace(fill.line, h) ? h + 1 : h);
-    bool rightActive = true;
-    bool leftActive = l != 0;
-    bool inserted = false;
-    do {
-      if (Short(fill) && rightActive && r <= fill.line.length && !rightStop) {
-        const Cursor g = SearchForward(fill, r);
-        if (g == 0 || g == fill.line.length) {
-          if (r == 1) rightStop = true;
-          rightActive = false;
-        } else {
-          InsertSpace(fill, g);
-          inserted = true;
-          r = SkipSpacesForward(fill.line, ToCursor(g + 2), fill.target);
-        }
-      }
-      if (Short(fill) && leftActive && !leftStop) {
-        const Cursor g = SearchBackward(fill, l);
-        if (g == 0 || g == 1) {
-          if (l == 1) leftStop = true;
-          leftActive = false;
-        } else {
-          InsertSpace(fill, g);
-          inserted = true;
-          // The insertion lies in front of the right cursor: keep it on the same character. r
-          // never exceeds the length + 1, so this wraps to 0 only when the length has reached
-          // 255, which is then the target and ends the fill.
-          if (rightActive) r = ToCursor(r + 1);
-          l = SkipSpacesBackward(fill.line, ToCursor(g - 1), 2);
-        }
-      }
-    } while (Short(fill) &&
-             ((rightActive && r <= fill.line.length && !rightStop) || (leftActive && !leftStop)));
-    if (!inserted) return;
-  }
-}
-
-// From both ends toward the middle: a front cursor limited to gaps in the first half and a back
-// cursor searching backward take turns, the front one first. Either stop flag ends the fill
-// after its pass.
-void FillO(FillLine& fill) {
+// From both ends toward the middle: a front cursor limited to the first half and a back cursor
+// that may search down to position 1 take turns, the front one first. Both are positions whose
+// bounds depend on the half of the current length, so this follows them step by step. Each is
+// paired with a run (the first that ends at or after it, the last that starts at or before
+// it) whose current first position is kept up to date as spaces go in.
+void FillO(Gaps& gaps, int target) {
+  const int count = gaps.count;
+  std::fill_n(gaps.added.begin(), count, 0);
+  int length = gaps.length;
+  const auto half = [&] { return length / 2; };
+  // The distance from the first space of run k to that of run k + 1, before the fill.
+  const auto step = [&](int k) { return Start(gaps, k + 1) - Start(gaps, k); };
   bool frontStop = false;
   bool backStop = false;
-  while (Short(fill) && !frontStop && !backStop) {
-    Cursor f = 1;
-    Cursor b = fill.line.length;
+  while (length < target && !frontStop && !backStop) {
+    int f = 1;
+    int b = length;
+    int kf = 0;
+    int fFirst = Start(gaps, 0) + 1;
+    int kb = count - 1;
+    int bFirst = Start(gaps, kb) + 1 + (length - gaps.length) - gaps.added[kb];
     bool inserted = false;
+    const auto widen = [&](int k) {
+      ++gaps.added[k];
+      ++length;
+      fFirst += k < kf ? 1 : 0;
+      bFirst += k < kb ? 1 : 0;
+      inserted = true;
+    };
     do {
-      if (Short(fill) && f <= Half(fill) && !frontStop) {
-        const Cursor g = SearchForward(fill, f);
-        if (g != 0 && g <= Half(fill)) {
-          InsertSpace(fill, g);
-          inserted = true;
-          f = SkipSpacesForward(fill.line, ToCursor(g + 2), Half(fill));
+      if (length < target && f <= half() && !frontStop) {
+        while (kf < count && fFirst + Width(gaps, kf) - 1 < f) {
+          if (kf + 1 < count) fFirst += step(kf) + gaps.added[kf];
+          ++kf;
+        }
+        const int g = kf < count ? std::max(f, fFirst) : 0;
+        if (g != 0 && g <= half()) {
+          widen(kf);
+          // Past the space found and the rest of its run, but not beyond half.
+          f = g + 2;
+          const int fLast = fFirst + Width(gaps, kf) - 1;
+          if (f <= fLast && f < half()) f = std::min(fLast + 1, half());
         } else {
           if (f == 1) frontStop = true;
           f = kFrontParked;
         }
       }
-      if (Short(fill) && b >= Half(fill) && !backStop) {
-        // Runs down to position 1, so it may find a gap in the first half.
-        const Cursor g = SearchBackward(fill, b);
-        if (g == 0 || g == 1) {
-          if (b <= Half(fill)) backStop = true;
+      if (length < target && b >= half() && !backStop) {
+        while (kb >= 0 && bFirst > b) {
+          if (kb > 0) bFirst -= step(kb - 1) + gaps.added[kb - 1];
+          --kb;
+        }
+        const int g = kb >= 0 ? std::min(b, bFirst + Width(gaps, kb) - 1) : 0;
+        if (g <= 1) {
+          if (b <= half()) backStop = true;
           b = 0;
         } else {
-          InsertSpace(fill, g);
-          inserted = true;
-          if (f != kFrontParked) f = ToCursor(f + 1);
-          b = SkipSpacesBackward(fill.line, ToCursor(g - 1), Half(fill));
+          widen(kb);
+          // The front cursor moves on one place whether or not the insertion was in front.
+          if (f != kFrontParked) ++f;
+          // In front of the rest of the run, but not below half - 1.
+          b = g - 1;
+          if (b >= bFirst && b >= half()) b = std::max(bFirst - 1, half() - 1);
         }
       }
-      // The back cursor takes a step while it is at least at half, but keeps the pass going
-      // only while it is beyond half.
-    } while (Short(fill) && ((f <= Half(fill) && !frontStop) || (b > Half(fill) && !backStop)));
+    } while (length < target && ((f <= half() && !frontStop) || (b > half() && !backStop)));
     if (!inserted) return;
   }
+}
+
+// The line with each run widened by its added spaces, written to `out`.
+int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out) {
+  int written = 0;
+  int from = 0;
+  for (int k = 0; k < gaps.count; ++k) {
+    for (; from < End(gaps, k); ++from) out[written++] = text[from];
+    for (int i = 0; i < gaps.added[k]; ++i) out[written++] = kSpace;
+  }
+  for (; from < gaps.length; ++from) out[written++] = text[from];
+  return written;
 }
 
 }  // namespace
@@ -270,34 +312,46 @@ std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter) {
   }
 }
 
-void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
-             JustifyType strategy) {
-  if (&destination != &source) destination = source;
-  FillLine fill{destination, target};
-  switch (strategy) {
-    case JustifyType::L:
-      FillL(fill);
-      break;
-    case JustifyType::C:
-      FillC(fill);
-      break;
-    case JustifyType::R:
-      FillR(fill);
-      break;
-    case JustifyType::O:
-      FillO(fill);
-      break;
-  }
-}
-
 int JustifyInto(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
                 unsigned char* out) {
-  ShortString line;
-  line.length = static_cast<std::uint8_t>(length);
-  std::memcpy(line.chars.data(), text, static_cast<std::size_t>(length));
-  Justify(line, line, target, strategy);
-  std::memcpy(out, line.chars.data(), line.length);
-  return line.length;
+  const bool known = strategy == JustifyType::L || strategy == JustifyType::C ||
+                     strategy == JustifyType::R || strategy == JustifyType::O;
+  if (length >= target || !known) {
+    std::copy_n(text, length, out);
+    return length;
+  }
+  Gaps gaps;
+  FindGaps(text, length, gaps);
+  if (gaps.count == 0) {
+    std::copy_n(text, length, out);
+    return length;
+  }
+  switch (strategy) {
+    case JustifyType::L:
+      FillL(gaps, target);
+      break;
+    case JustifyType::C:
+      FillC(gaps, target);
+      break;
+    case JustifyType::R:
+      FillR(gaps, target);
+      break;
+    case JustifyType::O:
+      FillO(gaps, target);
+      break;
+  }
+  return WriteWidened(text, gaps, out);
+}
+
+void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
+             JustifyType strategy) {
+  if (&destination == &source) {
+    const ShortString copy = source;
+    Justify(copy, destination, target, strategy);
+    return;
+  }
+  destination.length = static_cast<std::uint8_t>(
+      JustifyInto(source.chars.data(), source.length, target, strategy, destination.chars.data()));
 }
 
 }  // namespace tavo

@@ -1,6 +1,7 @@
 // Justify: widens a line to a target length by inserting single spaces into the gaps between
-// its words, by one of four fill strategies. The exact placement of every space is part of the
-// file format users rely on, so each strategy follows its steps literally, stops included.
+// its words, by one of four fill strategies. The exact placement of every space, stops
+// included, is part of the file format users rely on; the strategies work out how many spaces
+// each run of spaces gains and write the line once.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,10 @@ std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter);
 void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
              JustifyType strategy);
 
-/// Writes the `length` characters at `text` (0 to 255), widened toward `target` as Justify
-/// does, to `out` and gives the number written: at least `length`, at most the larger of
-/// `length` and `target`. `out` has room for that many and does not overlap `text`.
+/// Justify on a bare buffer: writes the `length` (0 to 255) characters at `text`, widened
+/// toward `target` by `strategy`, to `out` and returns how many it wrote, from `length` up to
+/// the larger of `length` and `target`. `out` must have room for that many and must not overlap
+/// `text`. An unknown strategy copies the text unchanged.
 int JustifyInto(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
                 unsigned char* out);
 

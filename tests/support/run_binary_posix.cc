@@ -1,5 +1,3 @@
-#include "support/run_binary.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace tavo::testing {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "justify_reference.h"
 #include "textutil/short_string.h"
 
 namespace tavo {
@@ -99,6 +100,18 @@ TEST_P(JustifyTest, EachStrategyPlacesEverySpace) {
   for (int code : {4, 255}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(Justified(row.line, row.target, static_cast<JustifyType>(code)), row.line);
+  }
+}
+
+// The reference gives the same results, so that comparing with it checks these too.
+TEST_P(JustifyTest, ReferenceGivesTheSameResults) {
+  const FillCase& row = GetParam();
+  for (JustifyType strategy : kStrategies) {
+    SCOPED_TRACE(LetterOf(strategy));
+    ShortString result;
+    reference::Justify(MakeShort(row.line), result, static_cast<std::uint8_t>(row.target),
+                       strategy);
+    EXPECT_EQ(ToString(result), row.Expected(strategy));
   }
 }
 
@@ -292,6 +305,121 @@ TEST(JustifyPropertyTest, OnlyWidensExistingGapsUpToTheTarget) {
       ASSERT_EQ(JustifiedInPlace(line, target, strategy), result) << "source as destination";
     }
   }
+}
+
+// The strategy codes a comparison with the reference covers: the four strategies and two codes
+// that name none.
+const std::array<JustifyType, 6> kAllCodes = {JustifyType::L,
+                                              JustifyType::C,
+                                              JustifyType::R,
+                                              JustifyType::O,
+                                              static_cast<JustifyType>(4),
+                                              static_cast<JustifyType>(255)};
+
+std::string Quoted(const ShortString& text) { return "'" + ToString(text) + "'"; }
+
+// What JustifyInto writes for `line`, from a buffer that holds just the line into one that
+// holds just the room the contract promises, so that a sanitizer sees any access beyond either.
+ShortString JustifiedInto(const ShortString& line, int target, JustifyType strategy) {
+  const std::vector<unsigned char> text(line.chars.begin(), line.chars.begin() + line.length);
+  std::vector<unsigned char> out(std::max<int>(line.length, target));
+  const int written = JustifyInto(text.data(), line.length, static_cast<std::uint8_t>(target),
+                                  strategy, out.data());
+  ShortString result;
+  result.length = static_cast<std::uint8_t>(std::clamp(written, 0, kMaxShortLength));
+  std::copy_n(out.begin(), std::min<int>(result.length, out.size()), result.chars.begin());
+  if (written != result.length || written > static_cast<int>(out.size())) {
+    result = MakeShort("JustifyInto gave a count outside its buffer");
+  }
+  return result;
+}
+
+// Whether Justify, into a separate destination and in place, and JustifyInto give what the
+// reference gives.
+testing::AssertionResult AgreesWithReference(const ShortString& line, int target,
+                                             JustifyType strategy) {
+  const auto target8 = static_cast<std::uint8_t>(target);
+  ShortString expected = MakeShort("stale reference text");
+  reference::Justify(line, expected, target8, strategy);
+  ShortString separate = MakeShort("stale destination text, longer than the short lines");
+  Justify(line, separate, target8, strategy);
+  ShortString same = line;
+  Justify(same, same, target8, strategy);
+  const ShortString into = JustifiedInto(line, target, strategy);
+  if (separate == expected && same == expected && into == expected) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "strategy " << static_cast<int>(strategy) << ", target " << target << ", line "
+         << Quoted(line) << "\n  reference " << Quoted(expected) << "\n  separate  "
+         << Quoted(separate) << "\n  in place  " << Quoted(same) << "\n  into      "
+         << Quoted(into);
+}
+
+// Every line of 'a' and ' ' up to this length, each to every target up to this far beyond it.
+constexpr int kExhaustiveLength = 12;
+constexpr int kTargetsBeyondLength = 10;
+
+TEST(JustifyReferenceTest, EveryShortLineOfLettersAndSpaces) {
+  long cases = 0;
+  for (int length = 0; length <= kExhaustiveLength; ++length) {
+    for (unsigned bits = 0; bits < (1u << length); ++bits) {
+      ShortString line;
+      line.length = static_cast<std::uint8_t>(length);
+      for (int i = 0; i < length; ++i) line.chars[i] = (bits >> i) & 1 ? ' ' : 'a';
+      for (int target = 0; target <= length + kTargetsBeyondLength; ++target) {
+        for (JustifyType strategy : kAllCodes) {
+          ASSERT_TRUE(AgreesWithReference(line, target, strategy));
+          ++cases;
+        }
+      }
+    }
+  }
+  RecordProperty("cases", std::to_string(cases));
+}
+
+// A line of up to 255 characters: words of one to twelve letters, one-letter words often,
+// between runs of one to six spaces, with or without a run of spaces at either end; now and
+// then a line of spaces only.
+ShortString RandomLongLine(std::mt19937& rng) {
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<int> length_limit(0, kMaxShortLength);
+  std::uniform_int_distribution<int> word_length(1, 12);
+  std::uniform_int_distribution<int> run_length(1, 6);
+  const int limit = length_limit(rng);
+  if (percent(rng) < 3) return MakeShort(Spaces(limit));
+  std::string line;
+  if (percent(rng) < 30) line += Spaces(run_length(rng));
+  while (static_cast<int>(line.size()) < limit) {
+    const int letters = percent(rng) < 30 ? 1 : word_length(rng);
+    for (int i = 0; i < letters; ++i) line += static_cast<char>('a' + i);
+    line += Spaces(percent(rng) < 70 ? 1 : run_length(rng));
+  }
+  line.resize(limit);
+  // About half the lines lose their trailing run, as the input reader's lines do.
+  if (percent(rng) < 50) line.erase(line.find_last_not_of(' ') + 1);
+  return MakeShort(line);
+}
+
+TEST(JustifyReferenceTest, RandomLongLinesToAnyTarget) {
+  constexpr int kLines = 3000;
+  std::mt19937 rng(0x5eed);
+  std::uniform_int_distribution<int> percent(0, 99);
+  long cases = 0;
+  for (int i = 0; i < kLines; ++i) {
+    const ShortString line = RandomLongLine(rng);
+    // Mostly a target above the length, often the 255 limit, sometimes one at or below it.
+    const int roll = percent(rng);
+    const int target = roll < 20 ? kMaxShortLength
+                       : roll < 30
+                           ? std::uniform_int_distribution<int>(0, line.length)(rng)
+                           : std::uniform_int_distribution<int>(line.length, kMaxShortLength)(rng);
+    for (JustifyType strategy : kAllCodes) {
+      ASSERT_TRUE(AgreesWithReference(line, target, strategy));
+      ++cases;
+    }
+  }
+  RecordProperty("cases", std::to_string(cases));
 }
 
 TEST(JustifyTypeForLetterTest, NamesTheFourCapitals) {
