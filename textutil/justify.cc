@@ -62,7 +62,7 @@ std::uint64_t SpaceBits(const unsigned char* text) {
 
 // The spaces among the `count` (at most 64) characters of `line` from index `base` on, bit j
 // for line[base + j].
-std::uint64_t SpaceWord(const unsigned char* line, int base, int count) {
+inline std::uint64_t SpaceWord(const unsigned char* line, int base, int count) {
   const unsigned char* text = line + base;
   std::uint64_t bits = 0;
   int j = 0;
@@ -80,6 +80,15 @@ std::uint64_t SpaceWord(const unsigned char* line, int base, int count) {
     bits |= last << j;
   }
   return bits;
+}
+
+// The number of bits set. Without a population-count instruction in the target's baseline,
+// std::popcount becomes a library call; this is a handful of plain operations.
+int CountBits(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
 }
 
 void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
@@ -108,38 +117,6 @@ bool EndsInSingleSpace(const Gaps& gaps) {
 // Whether the line starts with a single space, which a backward search finds at position 1 and
 // so never widens. Asked before the fill: such a run stays one space.
 bool StartsWithSingleSpace(const Gaps& gaps) { return Start(gaps, 0) == 0 && End(gaps, 0) == 1; }
-
-// Every pass widens every run once, in order, except a final single space, which stays one
-// space for good. The extra spaces thus share out evenly, the earlier runs taking one more
-// each while they last.
-void FillL(Gaps& gaps, int target) {
-  int eligible = gaps.count;
-  if (EndsInSingleSpace(gaps)) {
-    gaps.added[--eligible] = 0;
-    if (eligible == 0) return;
-  }
-  const int extra = target - gaps.length;
-  const int each = extra / eligible;
-  const int more = extra % eligible;
-  for (int k = 0; k < eligible; ++k) {
-    gaps.added[k] = static_cast<std::uint8_t>(each + (k < more ? 1 : 0));
-  }
-}
-
-// The mirror of FillL: passes run from the end, and a single space at position 1 is never
-// widened.
-void FillR(Gaps& gaps, int target) {
-  const int first = StartsWithSingleSpace(gaps) ? 1 : 0;
-  const int eligible = gaps.count - first;
-  gaps.added[0] = 0;
-  if (eligible == 0) return;
-  const int extra = target - gaps.length;
-  const int each = extra / eligible;
-  const int more = extra % eligible;
-  for (int k = first; k < gaps.count; ++k) {
-    gaps.added[k] = static_cast<std::uint8_t>(each + (gaps.count - 1 - k < more ? 1 : 0));
-  }
-}
 
 // From the middle outward, pass after pass: a right cursor widens the runs after the middle
 // in order and a left cursor those before it in reverse order, taking turns, the right one
@@ -283,16 +260,134 @@ void FillO(Gaps& gaps, int target) {
   }
 }
 
+// A move of a fixed size compiles to a pair of vector instructions, where a copy of a word or a
+// run of spaces of its own length takes a loop whose end the processor cannot foresee. So each
+// piece of the line is stored in one kPiece-byte move wherever the bytes beyond the piece may be
+// read and overwritten (the next piece overwrites them), and copied to its length elsewhere.
+constexpr int kPiece = 16;
+constexpr std::array<unsigned char, kPiece> kPieceOfSpaces = [] {
+  std::array<unsigned char, kPiece> spaces{};
+  spaces.fill(kSpace);
+  return spaces;
+}();
+
+// Copies `count` bytes, at most kPiece, in two moves of a fixed size that overlap as needed.
+void CopySmall(unsigned char* to, const unsigned char* from, int count) {
+  if (count >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count > 0) {
+    // One to three bytes: the first, the middle and the last cover them all.
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
+
+// Writes the widened line piece by piece: the text up to a point, then added spaces.
+struct LineWriter {
+  const unsigned char* text;
+  int length;  // of the text
+  unsigned char* out;
+  int total;  // of the widened line
+  int written = 0;
+  int from = 0;  // in the text
+
+  void CopyTo(int to) {
+    const int count = to - from;
+    if (count <= kPiece && from + kPiece <= length && written + kPiece <= total) {
+      std::memcpy(out + written, text + from, kPiece);
+    } else if (count <= kPiece) {
+      CopySmall(out + written, text + from, count);
+    } else {
+      std::memcpy(out + written, text + from, static_cast<std::size_t>(count));
+    }
+    written += count;
+    from = to;
+  }
+
+  void Spaces(int count) {
+    if (count <= kPiece && written + kPiece <= total) {
+      std::memcpy(out + written, kPieceOfSpaces.data(), kPiece);
+    } else if (count <= kPiece) {
+      CopySmall(out + written, kPieceOfSpaces.data(), count);
+    } else {
+      std::memset(out + written, kSpace, static_cast<std::size_t>(count));
+    }
+    written += count;
+  }
+};
+
 // The line with each run widened by its added spaces, written to `out`.
 int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out) {
-  int written = 0;
-  int from = 0;
+  int total = gaps.length;
+  for (int k = 0; k < gaps.count; ++k) total += gaps.added[k];
+  LineWriter writer{text, gaps.length, out, total};
   for (int k = 0; k < gaps.count; ++k) {
-    for (; from < End(gaps, k); ++from) out[written++] = text[from];
-    for (int i = 0; i < gaps.added[k]; ++i) out[written++] = kSpace;
+    // The characters up to the end of the run, its own spaces included, then the added ones.
+    writer.CopyTo(End(gaps, k));
+    writer.Spaces(gaps.added[k]);
   }
-  for (; from < gaps.length; ++from) out[written++] = text[from];
-  return written;
+  writer.CopyTo(gaps.length);
+  return writer.written;
+}
+
+// L widens every run once a pass, in order, except a final single space, which a forward search
+// finds at the line's last position and so never widens; R is its mirror, passes running from
+// the end and a single space at position 1 never widened. The extra spaces thus share out
+// evenly, the runs met first in a pass taking one more each while they last. That needs only
+// the number of runs before the line is written: counted from the space bits, and the line
+// written while the runs are walked, with no list of runs in between.
+int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEnd,
+                  unsigned char* out) {
+  constexpr int kWords = (kMaxShortLength + kBitsPerWord) / kBitsPerWord;
+  // ends[w] bit i: index 64w + i is the first character behind a run (the length for a run
+  // that ends the line).
+  std::array<std::uint64_t, kWords> ends{};
+  int runs = 0;
+  std::uint64_t carry = 0;
+  const int words = length / kBitsPerWord + 1;
+  for (int w = 0; w < words; ++w) {
+    const int base = w * kBitsPerWord;
+    const std::uint64_t spaces = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
+    const std::uint64_t behind = spaces << 1 | carry;  // the character in front is a space
+    runs += CountBits(spaces & ~behind);
+    ends[w] = ~spaces & behind;
+    carry = spaces >> (kBitsPerWord - 1);
+  }
+  if (runs == 0) {
+    std::copy_n(text, length, out);
+    return length;
+  }
+  // A final single space is never widened from the front, a single space at the start never
+  // from the back.
+  const bool singleAtEdge =
+      fromEnd ? text[0] == kSpace && (length < 2 || text[1] != kSpace)
+              : text[length - 1] == kSpace && (length < 2 || text[length - 2] != kSpace);
+  const int eligible = runs - (singleAtEdge ? 1 : 0);
+  if (eligible <= 0) {
+    std::copy_n(text, length, out);
+    return length;
+  }
+  // Most lines gain fewer spaces than they have runs: no division for them.
+  const int extra = target - length;
+  const int each = extra < eligible ? 0 : extra / eligible;
+  const int more = extra < eligible ? extra : extra % eligible;
+  LineWriter writer{text, length, out, target};
+  int k = 0;  // the run, counted from the start
+  for (int w = 0; w < words; ++w) {
+    for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1, ++k) {
+      writer.CopyTo(w * kBitsPerWord + std::countr_zero(bits));
+      const bool kept = singleAtEdge && k == (fromEnd ? 0 : runs - 1);
+      const int order = fromEnd ? runs - 1 - k : k;
+      writer.Spaces(kept ? 0 : each + (order < more ? 1 : 0));
+    }
+  }
+  writer.CopyTo(length);
+  return writer.written;
 }
 
 }  // namespace
@@ -320,6 +415,9 @@ int JustifyInto(const unsigned char* text, int length, std::uint8_t target, Just
     std::copy_n(text, length, out);
     return length;
   }
+  if (strategy == JustifyType::L || strategy == JustifyType::R) {
+    return JustifyEvenly(text, length, target, strategy == JustifyType::R, out);
+  }
   Gaps gaps;
   FindGaps(text, length, gaps);
   if (gaps.count == 0) {
@@ -327,17 +425,13 @@ int JustifyInto(const unsigned char* text, int length, std::uint8_t target, Just
     return length;
   }
   switch (strategy) {
-    case JustifyType::L:
-      FillL(gaps, target);
-      break;
     case JustifyType::C:
       FillC(gaps, target);
       break;
-    case JustifyType::R:
-      FillR(gaps, target);
-      break;
     case JustifyType::O:
       FillO(gaps, target);
+      break;
+    default:
       break;
   }
   return WriteWidened(text, gaps, out);
