@@ -27,7 +27,7 @@ std::size_t Compose(unsigned char* out, int spaces, std::string_view text) {
   const std::size_t lead = std::min(spaces, kMaxShortLength);
   const std::size_t kept = std::min(text.size(), kMaxShortLength - lead);
   std::memset(out, ' ', lead);
-  std::memcpy(out + lead, text.data(), kept);
+  CopyText(out + lead, reinterpret_cast<const unsigned char*>(text.data()), kept);
   return lead + kept;
 }
 

@@ -122,7 +122,7 @@ bool ReadTextLine(InputReader& reader, ShortString& line) {
   if (reader.filled - reader.position > kMaxShortLength + 1) {
     const std::size_t taken = FindTextEnd(run, kMaxShortLength + 1);
     if (taken <= kMaxShortLength) {
-      std::memcpy(line.chars.data(), run, taken);
+      CopyText(line.chars.data(), run, taken);
       line.length = static_cast<std::uint8_t>(taken);
       reader.position += taken;
       if (run[taken] == kLineFeed) {

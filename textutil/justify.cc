@@ -271,22 +271,6 @@ constexpr std::array<unsigned char, kPiece> kPieceOfSpaces = [] {
   return spaces;
 }();
 
-// Copies `count` bytes, at most kPiece, in two moves of a fixed size that overlap as needed.
-void CopySmall(unsigned char* to, const unsigned char* from, int count) {
-  if (count >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + count - 8, from + count - 8, 8);
-  } else if (count >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + count - 4, from + count - 4, 4);
-  } else if (count > 0) {
-    // One to three bytes: the first, the middle and the last cover them all.
-    to[0] = from[0];
-    to[count / 2] = from[count / 2];
-    to[count - 1] = from[count - 1];
-  }
-}
-
 // Writes the widened line piece by piece: the text up to a point, then added spaces.
 struct LineWriter {
   const unsigned char* text;
@@ -300,10 +284,8 @@ struct LineWriter {
     const int count = to - from;
     if (count <= kPiece && from + kPiece <= length && written + kPiece <= total) {
       std::memcpy(out + written, text + from, kPiece);
-    } else if (count <= kPiece) {
-      CopySmall(out + written, text + from, count);
     } else {
-      std::memcpy(out + written, text + from, static_cast<std::size_t>(count));
+      CopyText(out + written, text + from, static_cast<std::size_t>(count));
     }
     written += count;
     from = to;
@@ -313,7 +295,7 @@ struct LineWriter {
     if (count <= kPiece && written + kPiece <= total) {
       std::memcpy(out + written, kPieceOfSpaces.data(), kPiece);
     } else if (count <= kPiece) {
-      CopySmall(out + written, kPieceOfSpaces.data(), count);
+      CopyText(out + written, kPieceOfSpaces.data(), static_cast<std::size_t>(count));
     } else {
       std::memset(out + written, kSpace, static_cast<std::size_t>(count));
     }

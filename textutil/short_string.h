@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,28 @@ inline unsigned char CharAt(const ShortString& text, int position) {
 }
 
 inline bool operator==(const ShortString& a, const ShortString& b) { return View(a) == View(b); }
+
+/// memcpy for the few dozen bytes of a line: moves of 16, 8, 4 and 1 bytes, the last of them
+/// overlapping the ones before, where a string instruction or a library call would cost more
+/// than the copy. The two ranges do not overlap.
+inline void CopyText(unsigned char* to, const unsigned char* from, std::size_t count) {
+  constexpr std::size_t kMove = 16;
+  if (count >= kMove) {
+    for (std::size_t i = 0; i + kMove < count; i += kMove) std::memcpy(to + i, from + i, kMove);
+    std::memcpy(to + count - kMove, from + count - kMove, kMove);
+  } else if (count >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count > 0) {
+    // One to three bytes: the first, the middle and the last cover them all.
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
 
 /// The capital for a-z; every other code, 128 to 255 included, unchanged.
 inline unsigned char UpperChar(unsigned char c) {
