@@ -3,33 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/run_binary.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
+#include "support/transcript.h"
 
 namespace tavo {
 namespace {
 
 using testing::BinaryResult;
 using testing::FileExists;
+using testing::InDir;
+using testing::kBanner;
+using testing::MaskSeconds;
 using testing::ReadBytes;
 using testing::RunTavoBinary;
 using testing::ScopedTempDir;
 using testing::WriteBytes;
-
-const std::string kBanner =
-    "\r\nTAVO                   Version 1.60               (C) The TAVO authors\r\n\r\n";
-
-testing::BinaryRun InDir(const ScopedTempDir& dir, std::vector<std::string> arguments) {
-  testing::BinaryRun run;
-  run.arguments = std::move(arguments);
-  run.workingDirectory = dir.Path("");
-  return run;
-}
 
 BinaryResult RunIn(const ScopedTempDir& dir, std::vector<std::string> arguments) {
   return RunTavoBinary(InDir(dir, std::move(arguments)));
@@ -37,12 +30,6 @@ BinaryResult RunIn(const ScopedTempDir& dir, std::vector<std::string> arguments)
 
 std::string ErrorTranscript(const std::string& processing, const std::string& message) {
   return kBanner + "Processing " + processing + "\r\n\r\n" + message + "\r\n\r\n";
-}
-
-// The seconds of the end report vary from run to run.
-std::string MaskSeconds(const std::string& transcript) {
-  return std::regex_replace(transcript, std::regex(" lines in [ 0-9]{1,}\\.[0-9]{2} seconds"),
-                            " lines in S seconds");
 }
 
 TEST(UsageTest, FewerThanTwoParametersShowTheUsageScreenAndTouchNothing) {

@@ -9,26 +9,19 @@
 #include "support/run_binary.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
+#include "support/transcript.h"
 
 namespace tavo {
 namespace {
 
 using testing::BinaryResult;
 using testing::BinaryRun;
+using testing::InDir;
+using testing::kBanner;
 using testing::ReadBytes;
 using testing::RunTavoBinary;
 using testing::ScopedTempDir;
 using testing::WriteBytes;
-
-const std::string kBanner =
-    "\r\nTAVO                   Version 1.60               (C) The TAVO authors\r\n\r\n";
-
-BinaryRun InDir(const ScopedTempDir& dir, std::vector<std::string> arguments) {
-  BinaryRun run;
-  run.arguments = std::move(arguments);
-  run.workingDirectory = dir.Path("");
-  return run;
-}
 
 // The whole output file for `input`, formatted with the default settings.
 std::string Formatted(const std::string& input, std::vector<std::string> options = {}) {

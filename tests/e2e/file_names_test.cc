@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,29 +12,22 @@
 #include "support/run_binary.h"
 #include "support/system.h"
 #include "support/temp_dir.h"
+#include "support/transcript.h"
 
 namespace tavo {
 namespace {
 
 using testing::BinaryResult;
+using testing::kBanner;
+using testing::MaskSeconds;
 using testing::ReadBytes;
 using testing::ScopedTempDir;
 using testing::WriteBytes;
 
-const std::string kBanner =
-    "\r\nTAVO                   Version 1.60               (C) The TAVO authors\r\n\r\n";
 const std::string kRefusal = "Cannot process a file into itself.\r\n";
 
 BinaryResult RunIn(const ScopedTempDir& dir, std::vector<std::string> arguments) {
-  testing::BinaryRun run;
-  run.arguments = std::move(arguments);
-  run.workingDirectory = dir.Path("");
-  return testing::RunTavoBinary(run);
-}
-
-std::string MaskSeconds(const std::string& transcript) {
-  return std::regex_replace(transcript, std::regex(" lines in [ 0-9]{1,}\\.[0-9]{2} seconds"),
-                            " lines in S seconds");
+  return testing::RunTavoBinary(testing::InDir(dir, std::move(arguments)));
 }
 
 std::string Backslashed(std::string path) {

@@ -1,0 +1,32 @@
+// Test support for the end-to-end tests: a run set up in a scratch directory, and the console
+// text that every run shares, with the seconds of the end report masked.
+#pragma once
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace tavo::testing {
+
+/// The three lines in front of the "Processing" line of every run.
+inline const std::string kBanner =
+    "\r\nTAVO                   Version 1.60               (C) The TAVO authors\r\n\r\n";
+
+/// A run of the binary with `arguments`, working in `dir`.
+inline BinaryRun InDir(const ScopedTempDir& dir, std::vector<std::string> arguments) {
+  BinaryRun run;
+  run.arguments = std::move(arguments);
+  run.workingDirectory = dir.Path("");
+  return run;
+}
+
+/// `transcript` with the seconds of the end report, which vary from run to run, as "S".
+inline std::string MaskSeconds(const std::string& transcript) {
+  return std::regex_replace(transcript, std::regex(" lines in [ 0-9]{1,}\\.[0-9]{2} seconds"),
+                            " lines in S seconds");
+}
+
+}  // namespace tavo::testing
