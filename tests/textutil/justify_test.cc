@@ -316,7 +316,13 @@ const std::array<JustifyType, 6> kAllCodes = {JustifyType::L,
                                               static_cast<JustifyType>(4),
                                               static_cast<JustifyType>(255)};
 
-std::string Quoted(const ShortString& text) { return "'" + ToString(text) + "'"; }
+std::string Quoted(const ShortString& text) {
+  // Appended piece by piece: GCC 12 warns, wrongly, of an overlap in "'" + text + "'".
+  std::string quoted = "'";
+  quoted += View(text);
+  quoted += '\'';
+  return quoted;
+}
 
 // What JustifyInto writes for `line`, from a buffer that holds just the line into one that
 // holds just the room the contract promises, so that a sanitizer sees any access beyond either.
