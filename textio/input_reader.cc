@@ -20,7 +20,7 @@ constexpr unsigned char kLineFeed = 10;
 constexpr unsigned char kCtrlZ = 26;
 
 // Every byte that can end a line's text is a control character, below the space: a search for
-// such bytes, eight at a time, passes over ordinary text and stops at the few candidates.
+// such bytes, many at a time, passes over ordinary text and stops at the few candidates.
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
