@@ -125,11 +125,8 @@ bool ReadTextLine(InputReader& reader, ShortString& line) {
       CopyText(line.chars.data(), run, taken);
       line.length = static_cast<std::uint8_t>(taken);
       reader.position += taken;
-      if (run[taken] == kLineFeed) {
-        ++reader.position;
-      } else if (run[taken] == kCarriageReturn) {
-        reader.position += run[taken + 1] == kLineFeed ? 2 : 1;
-      }
+      // The line end and the byte after it are in the block: no read is needed to pass it.
+      if (!SkipLineEnd(reader)) return false;
       TrimRight(line, line);
       return true;
     }

@@ -91,18 +91,30 @@ int CountBits(std::uint64_t bits) {
   return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
 }
 
-void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
-  // The runs start and end where a character differs from the one in front of it in being a
-  // space; beyond the line nothing is a space, so a final run ends at the length.
-  int bounds = 0;
+// Hands `visit` the words of the line, in order, with where its runs of spaces start and end:
+// visit(w, starts, ends), starts bit i when index 64w + i is the first space of a run, ends bit i
+// when it is the first character behind a run (the length, for a run that ends the line). The
+// words cover the indexes 0 to the length; beyond the line nothing is a space.
+template <typename Visit>
+void ForEachRunWord(const unsigned char* text, int length, Visit visit) {
   std::uint64_t carry = 0;  // whether the character in front of the word is a space
-  for (int base = 0; base <= length; base += kBitsPerWord) {
+  for (int w = 0; w <= length / kBitsPerWord; ++w) {
+    const int base = w * kBitsPerWord;
     const std::uint64_t spaces = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
-    for (std::uint64_t rest = spaces ^ (spaces << 1 | carry); rest != 0; rest &= rest - 1) {
-      gaps.bound[bounds++] = static_cast<std::uint8_t>(base + std::countr_zero(rest));
-    }
+    const std::uint64_t behind = spaces << 1 | carry;  // the character in front is a space
+    visit(w, spaces & ~behind, ~spaces & behind);
     carry = spaces >> (kBitsPerWord - 1);
   }
+}
+
+void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
+  // Starts and ends alternate, a start first, so together they list the bounds in order.
+  int bounds = 0;
+  ForEachRunWord(text, length, [&](int w, std::uint64_t starts, std::uint64_t ends) {
+    for (std::uint64_t rest = starts | ends; rest != 0; rest &= rest - 1) {
+      gaps.bound[bounds++] = static_cast<std::uint8_t>(w * kBitsPerWord + std::countr_zero(rest));
+    }
+  });
   gaps.count = bounds / 2;
   gaps.length = length;
 }
@@ -326,20 +338,13 @@ int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out
 int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEnd,
                   unsigned char* out) {
   constexpr int kWords = (kMaxShortLength + kBitsPerWord) / kBitsPerWord;
-  // ends[w] bit i: index 64w + i is the first character behind a run (the length for a run
-  // that ends the line).
-  std::array<std::uint64_t, kWords> ends{};
-  int runs = 0;
-  std::uint64_t carry = 0;
+  std::array<std::uint64_t, kWords> ends;
   const int words = length / kBitsPerWord + 1;
-  for (int w = 0; w < words; ++w) {
-    const int base = w * kBitsPerWord;
-    const std::uint64_t spaces = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
-    const std::uint64_t behind = spaces << 1 | carry;  // the character in front is a space
-    runs += CountBits(spaces & ~behind);
-    ends[w] = ~spaces & behind;
-    carry = spaces >> (kBitsPerWord - 1);
-  }
+  int runs = 0;
+  ForEachRunWord(text, length, [&](int w, std::uint64_t starts, std::uint64_t runEnds) {
+    runs += CountBits(starts);
+    ends[w] = runEnds;
+  });
   if (runs == 0) {
     std::copy_n(text, length, out);
     return length;
@@ -361,8 +366,8 @@ int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEn
   LineWriter writer{text, length, out, target};
   int k = 0;  // the run, counted from the start
   for (int w = 0; w < words; ++w) {
-    for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1, ++k) {
-      writer.CopyTo(w * kBitsPerWord + std::countr_zero(bits));
+    for (std::uint64_t rest = ends[w]; rest != 0; rest &= rest - 1, ++k) {
+      writer.CopyTo(w * kBitsPerWord + std::countr_zero(rest));
       const bool kept = singleAtEdge && k == (fromEnd ? 0 : runs - 1);
       const int order = fromEnd ? runs - 1 - k : k;
       writer.Spaces(kept ? 0 : each + (order < more ? 1 : 0));
