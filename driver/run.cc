@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "driver/chunk_pipeline.h"
+#include "driver/format_lines.h"
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/stopwatch.h"
-#include "format/layout.h"
 #include "textio/input_reader.h"
 #include "textio/platform.h"
 
@@ -31,20 +32,9 @@ std::string VersionText() {
   return "tavo " + std::string(kVersion) + kLineEnd + std::string(kNotice) + kLineEnd;
 }
 
-// The main loop: one pass per input line, the pass that finds the end still handling its line.
-// Each output line is laid out straight into the spool's buffer.
 bool ConvertLines(InputReader& reader, LineSpool& spool, RunState& run) {
-  run.lineCount = 0;
-  run.endOfInput = false;
-  if (!ReadFirstLine(reader, *run.nextLine)) return false;
-  while (!run.endOfInput) {
-    ++run.lineCount;
-    if (!AdvanceLine(reader, run.currentLine, run.nextLine, run.endOfInput)) return false;
-    const std::optional<std::size_t> length =
-        LayoutLine(*run.currentLine, *run.nextLine, run.format, NextLineSlot(spool));
-    if (length && !SpoolLine(spool, *length, run.endOfInput)) return false;
-  }
-  return true;
+  return FormatLines(reader, kNoStop, run.format, spool, run.lineCount,
+                     [&](bool) { return FlushSpool(spool); });
 }
 
 void WriteErrorMessage(std::string_view message) {
@@ -63,11 +53,13 @@ bool NamesEqualIgnoringCase(const std::string& first, const std::string& second)
                     [](unsigned char a, unsigned char b) { return UpperChar(a) == UpperChar(b); });
 }
 
-int ConvertFile(RunState& run, std::size_t spoolBudget) {
+int ConvertFile(RunState& run, std::size_t spoolBudget, int workers) {
   InputReader reader;
   if (!OpenInput(reader, run.inputName)) return kExitInputNotFound;
+  // On several threads where the machine has the cores and the memory, on one otherwise.
+  const ChunkPipelinePtr pipeline = workers > 0 ? StartPipeline(workers, spoolBudget) : nullptr;
   LineSpool spool;
-  if (!ReserveInput(reader) || !ReserveSpool(spool, spoolBudget)) {
+  if (pipeline == nullptr && (!ReserveInput(reader) || !ReserveSpool(spool, spoolBudget))) {
     CloseInput(reader);
     return kExitNoMemory;
   }
@@ -75,7 +67,10 @@ int ConvertFile(RunState& run, std::size_t spoolBudget) {
     CloseInput(reader);
     return kExitCannotCreate;
   }
-  const bool converted = ConvertLines(reader, spool, run);
+  run.lineCount = 0;
+  const bool converted = pipeline != nullptr ? RunPipeline(*pipeline, reader.file, spool.file,
+                                                           run.format, run.lineCount)
+                                             : ConvertLines(reader, spool, run);
   CloseInput(reader);
   if (!converted) {
     AbandonOutput(spool);
@@ -134,7 +129,7 @@ int RunTavo(const std::vector<std::string>& parameters) {
   StartTimer(run);
   platform::WriteConsole(kProcessing + UpperName(run.inputName) + kInto +
                          UpperName(run.outputName));
-  const int status = ConvertFile(run);
+  const int status = ConvertFile(run, kSpoolBudget, PipelineWorkers());
   if (status != kExitOk) return ReportError(status, run);
   StopTimer(run);
   WriteRunReport(run);

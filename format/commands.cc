@@ -34,18 +34,19 @@ int FindCommand(char letter, const ShortString& upper) {
   return CaretsBefore(static_cast<std::uint8_t>(p), upper) % 2 == 0 ? p : 0;
 }
 
+constexpr auto kCommandLetters = [] {
+  std::array<bool, 256> letters{};
+  for (const LineCommand& command : kLineCommands) {
+    letters[static_cast<unsigned char>(command.letter)] = true;
+    letters[static_cast<unsigned char>(command.letter) + ('a' - 'A')] = true;
+  }
+  letters['S'] = letters['s'] = true;
+  return letters;
+}();
+
 // Whether a caret stands in front of a command letter anywhere in the line. Most lines hold
 // no caret, or only display codes: they need no working copy and no search per command.
 bool MayHoldCommand(const ShortString& line) {
-  static constexpr auto kCommandLetters = [] {
-    std::array<bool, 256> letters{};
-    for (const LineCommand& command : kLineCommands) {
-      letters[static_cast<unsigned char>(command.letter)] = true;
-      letters[static_cast<unsigned char>(command.letter) + ('a' - 'A')] = true;
-    }
-    letters['S'] = letters['s'] = true;
-    return letters;
-  }();
   const unsigned char* next = line.chars.data();
   const unsigned char* const end = next + line.length;
   while (const void* caret = std::memchr(next, kCaret, static_cast<std::size_t>(end - next))) {
@@ -96,6 +97,8 @@ void ApplySetCommand(ShortString& line, const ShortString& upper, FormatState& f
 }
 
 }  // namespace
+
+bool IsCommandLetter(unsigned char letter) { return kCommandLetters[letter]; }
 
 std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text) {
   std::uint8_t count = 0;

@@ -74,7 +74,7 @@ enum class Fill { kBytes, kEnd, kFailed };
 Fill EnsureBytes(InputReader& reader) {
   if (reader.position < reader.filled) return Fill::kBytes;
   if (reader.fileAtEnd) return Fill::kEnd;
-  const long got = platform::Read(reader.file, reader.buffer.get(), kReadBlockSize);
+  const long got = platform::Read(reader.file, reader.storage.get(), kReadBlockSize);
   if (got < 0) return Fill::kFailed;
   reader.position = 0;
   reader.filled = static_cast<std::size_t>(got);
@@ -90,7 +90,7 @@ Fill EnsureBytes(InputReader& reader) {
 bool SkipLineEnd(InputReader& reader) {
   Fill fill = EnsureBytes(reader);
   if (fill != Fill::kBytes) return fill != Fill::kFailed;
-  const unsigned char end = reader.buffer[reader.position];
+  const unsigned char end = reader.bytes[reader.position];
   if (end == kLineFeed) {
     ++reader.position;
     return true;
@@ -98,7 +98,7 @@ bool SkipLineEnd(InputReader& reader) {
   if (end != kCarriageReturn) return true;  // a Ctrl-Z
   ++reader.position;
   fill = EnsureBytes(reader);
-  if (fill == Fill::kBytes && reader.buffer[reader.position] == kLineFeed) ++reader.position;
+  if (fill == Fill::kBytes && reader.bytes[reader.position] == kLineFeed) ++reader.position;
   return fill != Fill::kFailed;
 }
 
@@ -112,12 +112,22 @@ bool OpenInput(InputReader& reader, const std::string& name) {
 }
 
 bool ReserveInput(InputReader& reader) {
-  reader.buffer.reset(new (std::nothrow) unsigned char[kReadBlockSize]);
-  return reader.buffer != nullptr;
+  reader.storage.reset(new (std::nothrow) unsigned char[kReadBlockSize]);
+  reader.bytes = reader.storage.get();
+  return reader.storage != nullptr;
+}
+
+void OpenMemoryInput(InputReader& reader, const unsigned char* bytes, std::size_t size) {
+  reader.file = platform::File{};
+  reader.storage.reset();
+  reader.bytes = bytes;
+  reader.filled = size;
+  reader.position = 0;
+  reader.fileAtEnd = true;
 }
 
 bool ReadTextLine(InputReader& reader, ShortString& line) {
-  const unsigned char* run = reader.buffer.get() + reader.position;
+  const unsigned char* run = reader.bytes + reader.position;
   // Nearly every line lies whole in the block, its line end included: one search, one copy.
   if (reader.filled - reader.position > kMaxShortLength + 1) {
     const std::size_t taken = FindTextEnd(run, kMaxShortLength + 1);
@@ -137,7 +147,7 @@ bool ReadTextLine(InputReader& reader, ShortString& line) {
     const Fill fill = EnsureBytes(reader);
     if (fill == Fill::kFailed) return false;
     if (fill == Fill::kEnd) break;
-    run = reader.buffer.get() + reader.position;
+    run = reader.bytes + reader.position;
     const std::size_t room = kMaxShortLength - line.length;
     const std::size_t window = std::min(reader.filled - reader.position, room);
     const std::size_t taken = FindTextEnd(run, window);
@@ -152,7 +162,7 @@ bool ReadTextLine(InputReader& reader, ShortString& line) {
         if (more == Fill::kFailed) return false;
         if (more == Fill::kEnd) break;
         const std::size_t left = reader.filled - reader.position;
-        const std::size_t skipped = FindTextEnd(reader.buffer.get() + reader.position, left);
+        const std::size_t skipped = FindTextEnd(reader.bytes + reader.position, left);
         reader.position += skipped;
         if (skipped < left) break;
       }
@@ -166,7 +176,7 @@ bool ReadTextLine(InputReader& reader, ShortString& line) {
 
 bool InputAtEnd(InputReader& reader, bool& atEnd) {
   const Fill fill = EnsureBytes(reader);
-  atEnd = fill == Fill::kEnd || (fill == Fill::kBytes && reader.buffer[reader.position] == kCtrlZ);
+  atEnd = fill == Fill::kEnd || (fill == Fill::kBytes && reader.bytes[reader.position] == kCtrlZ);
   return fill != Fill::kFailed;
 }
 

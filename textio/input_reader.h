@@ -18,14 +18,19 @@ inline constexpr std::size_t kReadBlockSize = 128 * 1024;
 
 struct InputReader {
   platform::File file;
-  std::unique_ptr<unsigned char[]> buffer;  // kReadBlockSize bytes, taken by ReserveInput
-  std::size_t filled = 0;                   // bytes of the last block read
-  std::size_t position = 0;                 // index of the next byte to take in the buffer
-  bool fileAtEnd = false;                   // the last read found no more bytes
+  std::unique_ptr<unsigned char[]> storage;  // kReadBlockSize bytes, taken by ReserveInput
+  const unsigned char* bytes = nullptr;      // the block being read: storage, or borrowed bytes
+  std::size_t filled = 0;                    // bytes of the last block read
+  std::size_t position = 0;                  // index of the next byte to take in the block
+  bool fileAtEnd = false;                    // the last read found no more bytes
 };
 
 /// Opens an existing file for reading only. False when it cannot be opened or is a directory.
 [[nodiscard]] bool OpenInput(InputReader& reader, const std::string& name);
+
+/// Reads the `size` bytes at `bytes`, which stay the caller's, as a whole input: no file and no
+/// block buffer, and nothing can fail.
+void OpenMemoryInput(InputReader& reader, const unsigned char* bytes, std::size_t size);
 
 /// Takes the reader's block buffer. False when the memory cannot be had.
 [[nodiscard]] bool ReserveInput(InputReader& reader);

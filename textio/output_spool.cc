@@ -18,13 +18,17 @@ bool OpenOutput(LineSpool& spool, const std::string& name) {
   return platform::CreateWrite(name, spool.file);
 }
 
-bool SpoolLine(LineSpool& spool, std::size_t length, bool endOfInput) {
+bool HoldLine(LineSpool& spool, std::size_t length) {
   unsigned char* end = spool.buffer.get() + spool.used + length;
   end[0] = '\r';
   end[1] = '\n';
   spool.used += length + 2;
+  return spool.budget - spool.used >= kLargestSpooledLine;
+}
+
+bool SpoolLine(LineSpool& spool, std::size_t length, bool endOfInput) {
   // Checked after every line, so the next line always finds room for 255 characters.
-  const bool roomForAnother = spool.budget - spool.used >= kLargestSpooledLine;
+  const bool roomForAnother = HoldLine(spool, length);
   return !endOfInput && roomForAnother ? true : FlushSpool(spool);
 }
 

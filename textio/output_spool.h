@@ -35,7 +35,10 @@ struct LineSpool {
 inline unsigned char* NextLineSlot(LineSpool& spool) { return spool.buffer.get() + spool.used; }
 
 /// Holds the `length` characters written at NextLineSlot as the newest line and puts CR LF
-/// behind them; writes all held output when `endOfInput` is set or the room left is below one
+/// behind them, writing nothing. True while the room left takes another longest line.
+[[nodiscard]] bool HoldLine(LineSpool& spool, std::size_t length);
+
+/// HoldLine, then writes all held output when `endOfInput` is set or the room left is below one
 /// longest line. False when writing fails.
 [[nodiscard]] bool SpoolLine(LineSpool& spool, std::size_t length, bool endOfInput);
 

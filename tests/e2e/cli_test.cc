@@ -200,7 +200,10 @@ TEST(FailureTest, DiskIoErrorsOnWriteAndRead) {
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_EQ(result.standardError, ErrorTranscript("/PROC/SELF/MEM into MEM.OUT", diskError));
   }
-  {  // a file-size limit met in the middle of the output: the file keeps what was accepted
+  {  // a file-size limit met in the middle of the output: the file keeps what was accepted,
+     // the front of the whole output
+    ASSERT_EQ(RunIn(dir, {"big.txt", "whole.out"}).exitStatus, 0);
+    const std::string whole = ReadBytes(dir.Path("whole.out"));
     const long limit = 20'000;
     testing::BinaryRun run = InDir(dir, {"big.txt", "big.out"});
     run.fileSizeLimit = limit;
@@ -210,6 +213,7 @@ TEST(FailureTest, DiskIoErrorsOnWriteAndRead) {
     const std::string written = ReadBytes(dir.Path("big.out"));
     EXPECT_LE(written.size(), static_cast<std::size_t>(limit));
     EXPECT_GT(written.size(), 0u);
+    EXPECT_TRUE(whole.compare(0, written.size(), written) == 0);
   }
 }
 

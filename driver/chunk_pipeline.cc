@@ -1,0 +1,355 @@
+#include "driver/chunk_pipeline.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "driver/format_lines.h"
+#include "format/commands.h"
+#include "textio/input_chunks.h"
+#include "textio/input_reader.h"
+#include "textio/output_spool.h"
+
+namespace tavo {
+
+namespace {
+
+// Input bytes read for one chunk: small enough that a chunk's output nearly always fits one of
+// its worker's output buffers (each a share of the run's output budget), large enough that
+// handing a chunk over costs next to nothing.
+constexpr std::size_t kChunkBytes = 32 * 1024;
+
+// Beyond this many workers the reading and writing of the file, not the layout, sets the pace.
+constexpr int kMaxWorkers = 6;
+
+// Filled output buffers a worker may have waiting for the writer. One is enough: by the time
+// the worker has laid out its next chunk, the writer has long written its last one.
+constexpr int kOutputBuffers = 1;
+
+constexpr unsigned char kCaret = '^';
+constexpr unsigned char kCtrlZ = 26;
+
+// A chunk's input and what its worker needs to lay it out.
+struct Chunk {
+  std::unique_ptr<unsigned char[]> bytes;  // kChunkBytes
+  ChunkCut cut{};                          // the last chunk's cut spans all its bytes
+  bool last = false;                       // ends at the end of the input
+  FormatState format;                      // the settings at its first line
+  bool handedOver = false;                 // filled by the reading thread and not yet laid out
+};
+
+// A worker's filled output, held for the writer.
+struct Output {
+  std::unique_ptr<unsigned char[]> bytes;
+  std::size_t size = 0;
+  bool endsChunk = false;  // the last output of its chunk
+};
+
+// Each worker lays out every workers-th chunk, in two slots: the reading thread fills one while
+// the worker lays out the other. The worker fills its spool; each time the spool is full or a
+// chunk ends, the spool's buffer changes places with a free one of `outputs`, which the writer
+// takes first in, first out.
+struct Worker {
+  std::array<Chunk, 2> chunks;
+  LineSpool spool;
+  std::array<Output, kOutputBuffers> outputs;
+  std::uint64_t filledOutputs = 0;   // outputs handed to the writer so far
+  std::uint64_t writtenOutputs = 0;  // outputs the writer has written so far
+  std::uint64_t lines = 0;
+  std::condition_variable wake;  // a chunk handed over, an output written, or the run ends
+  std::jthread thread;
+};
+
+}  // namespace
+
+struct ChunkPipeline {
+  std::mutex lock;
+  std::condition_variable readerWake;  // a chunk slot freed, or all output written
+  std::condition_variable writerWake;  // an output filled, or the last chunk handed over
+  std::uint64_t chunkCount = 0;        // chunks handed over so far
+  bool inputDone = false;              // the last chunk is among them
+  std::uint64_t chunksWritten = 0;
+  bool failed = false;    // a read or a write failed: everyone stops
+  bool stopping = false;  // the pipeline is being taken down
+  platform::File output;
+  int workerCount = 0;
+  std::unique_ptr<Worker[]> workers;
+  std::jthread writer;  // last, so that the threads end before the rest goes
+};
+
+namespace {
+
+Worker& WorkerFor(ChunkPipeline& pipeline, std::uint64_t sequence) {
+  return pipeline.workers[sequence % static_cast<std::uint64_t>(pipeline.workerCount)];
+}
+
+Chunk& ChunkFor(ChunkPipeline& pipeline, std::uint64_t sequence) {
+  const std::uint64_t round = sequence / static_cast<std::uint64_t>(pipeline.workerCount);
+  return WorkerFor(pipeline, sequence).chunks[round % 2];
+}
+
+void Fail(ChunkPipeline& pipeline) {
+  {
+    const std::lock_guard<std::mutex> guard(pipeline.lock);
+    pipeline.failed = true;
+  }
+  pipeline.readerWake.notify_all();
+  pipeline.writerWake.notify_all();
+  for (int w = 0; w < pipeline.workerCount; ++w) pipeline.workers[w].wake.notify_all();
+}
+
+// Hands the spool's held output to the writer, once one of the worker's output buffers is free
+// to take its place. False when the run has failed.
+bool PassOutput(ChunkPipeline& pipeline, Worker& worker, bool endsChunk) {
+  std::unique_lock<std::mutex> guard(pipeline.lock);
+  worker.wake.wait(guard, [&] {
+    return worker.filledOutputs - worker.writtenOutputs < kOutputBuffers || pipeline.failed;
+  });
+  if (pipeline.failed) return false;
+  Output& output = worker.outputs[worker.filledOutputs % kOutputBuffers];
+  std::swap(output.bytes, worker.spool.buffer);
+  output.size = worker.spool.used;
+  output.endsChunk = endsChunk;
+  worker.spool.used = 0;
+  ++worker.filledOutputs;
+  guard.unlock();
+  pipeline.writerWake.notify_one();
+  return true;
+}
+
+void WorkerLoop(ChunkPipeline& pipeline, Worker& worker) {
+  for (std::uint64_t round = 0;; ++round) {
+    Chunk& chunk = worker.chunks[round % 2];
+    {
+      std::unique_lock<std::mutex> guard(pipeline.lock);
+      worker.wake.wait(guard,
+                       [&] { return chunk.handedOver || pipeline.stopping || pipeline.failed; });
+      if (!chunk.handedOver || pipeline.failed) return;
+    }
+    InputReader reader;
+    OpenMemoryInput(reader, chunk.bytes.get(), chunk.cut.viewEnd);
+    FormatState format = chunk.format;
+    const std::size_t stopAt = chunk.last ? kNoStop : chunk.cut.ownEnd;
+    const bool laidOut = FormatLines(reader, stopAt, format, worker.spool, worker.lines,
+                                     [&](bool last) { return PassOutput(pipeline, worker, last); });
+    if (!laidOut) return;  // only a failed run stops a memory input
+    {
+      const std::lock_guard<std::mutex> guard(pipeline.lock);
+      chunk.handedOver = false;
+    }
+    pipeline.readerWake.notify_one();
+  }
+}
+
+// Writes the outputs in the order of their chunks, and each chunk's in the order filled.
+void WriterLoop(ChunkPipeline& pipeline) {
+  std::unique_lock<std::mutex> guard(pipeline.lock);
+  for (;;) {
+    const std::uint64_t sequence = pipeline.chunksWritten;
+    Worker& worker = WorkerFor(pipeline, sequence);
+    pipeline.writerWake.wait(guard, [&] {
+      return worker.writtenOutputs < worker.filledOutputs ||
+             (pipeline.inputDone && sequence == pipeline.chunkCount) || pipeline.failed ||
+             pipeline.stopping;
+    });
+    if (pipeline.failed || worker.writtenOutputs == worker.filledOutputs) return;
+    Output& output = worker.outputs[worker.writtenOutputs % kOutputBuffers];
+    guard.unlock();
+    const bool written =
+        output.size == 0 || platform::Write(pipeline.output, output.bytes.get(), output.size);
+    if (!written) {
+      Fail(pipeline);
+      return;
+    }
+    guard.lock();
+    ++worker.writtenOutputs;
+    worker.wake.notify_one();
+    if (output.endsChunk) {
+      ++pipeline.chunksWritten;
+      pipeline.readerWake.notify_one();
+    }
+  }
+}
+
+// Carries the commands of the lines that start in bytes[0, cut.ownEnd) into `format`. Only a line
+// with a caret in front of a command letter can change the settings: it is read as the reader
+// reads it, cut and trimmed, and its commands applied to a copy.
+void ApplyChunkCommands(const unsigned char* bytes, const ChunkCut& cut, FormatState& format) {
+  std::size_t lineStart = 0;  // a line start at or in front of `from`
+  std::size_t from = 0;
+  while (from < cut.ownEnd) {
+    const void* found = std::memchr(bytes + from, kCaret, cut.ownEnd - from);
+    if (found == nullptr) return;
+    const std::size_t caret =
+        static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+    // The byte behind the caret is the chunk's: the caret's line ends before viewEnd.
+    if (!IsCommandLetter(bytes[caret + 1])) {
+      from = caret + 1;
+      continue;
+    }
+    std::size_t start = caret;
+    while (start > lineStart && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') --start;
+    InputReader reader;
+    OpenMemoryInput(reader, bytes + start, cut.viewEnd - start);
+    ShortString line;
+    (void)ReadTextLine(reader, line);  // a read from memory cannot fail
+    ProcessCommands(line, format);
+    lineStart = from = start + reader.position;
+  }
+}
+
+// Fills the chunk behind the `filled` bytes it already holds, up to its size or the end of the
+// input; a Ctrl-Z ends the input where it stands. False when reading fails.
+bool FillChunk(const platform::File& input, Chunk& chunk, std::size_t& filled, bool& atEnd) {
+  while (!atEnd && filled < kChunkBytes) {
+    unsigned char* space = chunk.bytes.get() + filled;
+    const long got = platform::Read(input, space, kChunkBytes - filled);
+    if (got < 0) return false;
+    if (got == 0) {
+      atEnd = true;
+      break;
+    }
+    const auto* ctrlZ = static_cast<const unsigned char*>(
+        std::memchr(space, kCtrlZ, static_cast<std::size_t>(got)));
+    filled +=
+        ctrlZ != nullptr ? static_cast<std::size_t>(ctrlZ - space) : static_cast<std::size_t>(got);
+    atEnd = ctrlZ != nullptr;
+  }
+  return true;
+}
+
+// Waits until the slot `chunk` is free; false when the run has failed.
+bool WaitForSlot(ChunkPipeline& pipeline, Chunk& chunk) {
+  std::unique_lock<std::mutex> guard(pipeline.lock);
+  pipeline.readerWake.wait(guard, [&] { return !chunk.handedOver || pipeline.failed; });
+  return !pipeline.failed;
+}
+
+void HandOver(ChunkPipeline& pipeline, Chunk& chunk, bool last) {
+  Worker& worker = WorkerFor(pipeline, pipeline.chunkCount);
+  {
+    const std::lock_guard<std::mutex> guard(pipeline.lock);
+    chunk.last = last;
+    chunk.handedOver = true;
+    ++pipeline.chunkCount;
+    pipeline.inputDone = last;
+  }
+  worker.wake.notify_one();
+  if (last) pipeline.writerWake.notify_one();
+}
+
+}  // namespace
+
+void ChunkPipelineDeleter::operator()(ChunkPipeline* pipeline) const {
+  {
+    const std::lock_guard<std::mutex> guard(pipeline->lock);
+    pipeline->stopping = true;
+  }
+  pipeline->writerWake.notify_all();
+  for (int w = 0; w < pipeline->workerCount; ++w) pipeline->workers[w].wake.notify_all();
+  delete pipeline;  // joins the threads
+}
+
+int PipelineWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores < 2 ? 0 : static_cast<int>(std::min<unsigned>(cores, kMaxWorkers));
+}
+
+ChunkPipelinePtr StartPipeline(int workers, std::size_t spoolBudget) {
+  // The output budget is shared among all the workers' buffers, each taking at least one
+  // longest line.
+  const auto buffersPerWorker = static_cast<std::size_t>(kOutputBuffers + 1);
+  const auto most = static_cast<int>(
+      std::max<std::size_t>(spoolBudget / (buffersPerWorker * kLargestSpooledLine), 1));
+  workers = std::clamp(workers, 1, most);
+  const std::size_t bufferSize =
+      spoolBudget / (buffersPerWorker * static_cast<std::size_t>(workers));
+  ChunkPipelinePtr pipeline(new (std::nothrow) ChunkPipeline);
+  if (pipeline == nullptr) return nullptr;
+  pipeline->workers.reset(new (std::nothrow) Worker[static_cast<std::size_t>(workers)]);
+  if (pipeline->workers == nullptr) return nullptr;
+  for (int w = 0; w < workers; ++w) {
+    Worker& worker = pipeline->workers[w];
+    if (!ReserveSpool(worker.spool, bufferSize)) return nullptr;
+    for (Output& output : worker.outputs) {
+      output.bytes.reset(new (std::nothrow) unsigned char[worker.spool.budget]);
+      if (output.bytes == nullptr) return nullptr;
+    }
+    for (Chunk& chunk : worker.chunks) {
+      chunk.bytes.reset(new (std::nothrow) unsigned char[kChunkBytes]);
+      if (chunk.bytes == nullptr) return nullptr;
+    }
+  }
+  // Threads started so far are counted, so that the deleter stops them if a later one fails.
+  try {
+    for (int w = 0; w < workers; ++w) {
+      ChunkPipeline& shared = *pipeline;
+      Worker& worker = pipeline->workers[w];
+      worker.thread = std::jthread([&shared, &worker] { WorkerLoop(shared, worker); });
+      pipeline->workerCount = w + 1;
+    }
+    ChunkPipeline& shared = *pipeline;
+    pipeline->writer = std::jthread([&shared] { WriterLoop(shared); });
+  } catch (const std::system_error&) {
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return pipeline;
+}
+
+bool RunPipeline(ChunkPipeline& pipeline, const platform::File& input, const platform::File& output,
+                 const FormatState& format, std::uint64_t& lineCount) {
+  {
+    // Set before the first chunk is handed over, which the writer sees under the lock.
+    const std::lock_guard<std::mutex> guard(pipeline.lock);
+    pipeline.output = output;
+  }
+  FormatState settings = format;
+  Chunk* chunk = &ChunkFor(pipeline, 0);
+  std::size_t filled = 0;
+  bool atEnd = false;
+  for (;;) {
+    if (!FillChunk(input, *chunk, filled, atEnd)) {
+      Fail(pipeline);
+      return false;
+    }
+    if (atEnd) {
+      chunk->cut = ChunkCut{filled, filled};
+      chunk->format = settings;
+      HandOver(pipeline, *chunk, true);
+      break;
+    }
+    const std::optional<ChunkCut> cut = CutChunk(chunk->bytes.get(), filled);
+    if (!cut) {
+      // A full chunk with fewer than two line starts holds a line far longer than any kept.
+      filled = ShortenOverlongLines(chunk->bytes.get(), filled);
+      continue;
+    }
+    chunk->cut = *cut;
+    chunk->format = settings;
+    ApplyChunkCommands(chunk->bytes.get(), *cut, settings);
+    HandOver(pipeline, *chunk, false);
+    // The look-ahead line and the bytes behind it begin the next chunk. Its worker only reads
+    // them, and this slot is not filled again before the copy.
+    Chunk& next = ChunkFor(pipeline, pipeline.chunkCount);
+    if (!WaitForSlot(pipeline, next)) return false;
+    filled -= cut->ownEnd;
+    std::memcpy(next.bytes.get(), chunk->bytes.get() + cut->ownEnd, filled);
+    chunk = &next;
+  }
+  std::unique_lock<std::mutex> guard(pipeline.lock);
+  pipeline.readerWake.wait(
+      guard, [&] { return pipeline.chunksWritten == pipeline.chunkCount || pipeline.failed; });
+  for (int w = 0; w < pipeline.workerCount; ++w) lineCount += pipeline.workers[w].lines;
+  return !pipeline.failed;
+}
+
+}  // namespace tavo

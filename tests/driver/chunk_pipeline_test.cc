@@ -1,0 +1,119 @@
+// The chunk pipeline against the run on one thread: the same bytes and the same line count for
+// inputs that cross many chunk boundaries in every way a line can end or a setting can change.
+#include "driver/chunk_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "driver/run.h"
+#include "support/system.h"
+#include "support/temp_dir.h"
+
+namespace tavo {
+namespace {
+
+using testing::ReadBytes;
+using testing::ScopedTempDir;
+using testing::WriteBytes;
+
+struct Conversion {
+  int status;
+  std::string output;
+  std::uint64_t lines;
+};
+
+Conversion Convert(const ScopedTempDir& dir, const std::string& input, std::size_t budget,
+                   int workers) {
+  WriteBytes(dir.Path("in.txt"), input);
+  RunState run;
+  run.inputName = dir.Path("in.txt");
+  run.outputName = dir.Path("out.txt");
+  const int status = ConvertFile(run, budget, workers);
+  return {status, ReadBytes(dir.Path("out.txt")), run.lineCount};
+}
+
+// Prose with display codes and commands, blank lines, directive lines, indents, overlong lines
+// (some longer than a chunk) and every line end, about `size` bytes.
+std::string MixedInput(std::uint32_t seed, std::size_t size) {
+  std::mt19937 random(seed);
+  const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+  const char* const words[] = {"the", "a",     "menu", "^Bbold^N", "^A1Fcode^N", "caret^^", "gap",
+                               "^F",  "^O",    "^x",   "^TL",      "^tc",        "^TR",     "^TO",
+                               "^J",  "^S60J", "^s2m", "^S0M",     "^S300J",     "^^F",     "^"};
+  const char* const ends[] = {"\r\n", "\n", "\r", "\r\n", "\r\n"};
+  std::string text;
+  while (text.size() < size) {
+    std::string line;
+    switch (pick(40)) {
+      case 0:
+        line = std::string(300 + pick(40'000), "ab ^"[pick(4)]);
+        break;
+      case 1:
+        line = "!directive " + std::to_string(pick(99));
+        break;
+      case 2:
+        break;
+      default: {
+        if (pick(6) == 0) line = std::string(pick(5), ' ');
+        const std::uint32_t count = pick(14);
+        for (std::uint32_t i = 0; i < count; ++i) {
+          line += words[pick(3) == 0 ? pick(std::size(words)) : pick(3)];
+          line += std::string(1 + (pick(5) == 0 ? pick(3) : 0), ' ');
+        }
+      }
+    }
+    text += line + ends[pick(std::size(ends))];
+  }
+  return text;
+}
+
+TEST(ChunkPipelineTest, GivesWhatOneThreadGives) {
+  ScopedTempDir dir;
+  struct Case {
+    std::string name;
+    std::string input;
+    std::size_t budget;
+  };
+  const std::string longLine = std::string(70'000, 'x') + " y";
+  const Case cases[] = {
+      {"mixed", MixedInput(1, 400'000), kSpoolBudget},
+      {"mixed, a small output budget", MixedInput(2, 200'000), 8 * kLargestSpooledLine},
+      {"lone CRs only", std::string(100'000, '\r') + "end", kSpoolBudget},
+      {"no line end at all", std::string(100'000, 'w') + "^F", kSpoolBudget},
+      {"a line longer than two chunks, then commands", longLine + "\r\n^TR\r\na b\r\nc\r\n",
+       kSpoolBudget},
+      {"a Ctrl-Z ends the input", MixedInput(3, 100'000) + "\x1a" + MixedInput(4, 50'000),
+       kSpoolBudget},
+      {"empty", "", kSpoolBudget},
+      {"one line", "a b c", kSpoolBudget},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Conversion alone = Convert(dir, c.input, c.budget, 0);
+    ASSERT_EQ(alone.status, kExitOk);
+    for (const int workers : {1, 3, 8}) {
+      SCOPED_TRACE(workers);
+      const Conversion shared = Convert(dir, c.input, c.budget, workers);
+      EXPECT_EQ(shared.status, kExitOk);
+      EXPECT_EQ(shared.lines, alone.lines);
+      ASSERT_EQ(shared.output.size(), alone.output.size());
+      EXPECT_TRUE(shared.output == alone.output);
+    }
+  }
+}
+
+TEST(ChunkPipelineTest, AFailedWriteEndsTheRun) {
+  if (testing::kOnWindows) GTEST_SKIP() << "Windows has no /dev/full";
+  ScopedTempDir dir;
+  WriteBytes(dir.Path("in.txt"), MixedInput(5, 300'000));
+  RunState run;
+  run.inputName = dir.Path("in.txt");
+  run.outputName = "/dev/full";
+  EXPECT_EQ(ConvertFile(run, kSpoolBudget, 4), kExitDiskIo);
+}
+
+}  // namespace
+}  // namespace tavo
