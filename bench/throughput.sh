@@ -21,10 +21,13 @@ cmake --workflow --preset bench >/dev/null
 echo "corpus: $(stat -c %s "$work/corpus.txt") bytes, $(wc -l <"$work/corpus.txt") lines;" \
   "$rounds rounds"
 
-# Seconds taken by one run of the command, its standard output sent to `$work/$1.out`.
+# Seconds taken by one run of the command, its standard output sent to `$work/$1.out`. The
+# previous run's output is removed first, untimed: emptying it by the redirection would charge
+# the freeing of its pages (some 0.1 s for 134 MB here) to the command being timed.
 seconds() {
   local name=$1 start end
   shift
+  rm -f "$work/$name.out"
   start=$EPOCHREALTIME
   "$@" >"$work/$name.out" 2>/dev/null
   end=$EPOCHREALTIME

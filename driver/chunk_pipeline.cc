@@ -33,7 +33,6 @@ constexpr int kMaxWorkers = 6;
 // the worker has laid out its next chunk, the writer has long written its last one.
 constexpr int kOutputBuffers = 1;
 
-constexpr unsigned char kCaret = '^';
 constexpr unsigned char kCtrlZ = 26;
 
 // A chunk's input and what its worker needs to lay it out.
@@ -179,21 +178,15 @@ void WriterLoop(ChunkPipeline& pipeline) {
 }
 
 // Carries the commands of the lines that start in bytes[0, cut.ownEnd) into `format`. Only a line
-// with a caret in front of a command letter can change the settings: it is read as the reader
-// reads it, cut and trimmed, and its commands applied to a copy.
+// with a caret in front of the letter of a setting's command can change the settings: it is read
+// as the reader reads it, cut and trimmed, and its commands applied to a copy.
 void ApplyChunkCommands(const unsigned char* bytes, const ChunkCut& cut, FormatState& format) {
   std::size_t lineStart = 0;  // a line start at or in front of `from`
   std::size_t from = 0;
   while (from < cut.ownEnd) {
-    const void* found = std::memchr(bytes + from, kCaret, cut.ownEnd - from);
-    if (found == nullptr) return;
-    const std::size_t caret =
-        static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
-    // The byte behind the caret is the chunk's: the caret's line ends before viewEnd.
-    if (!IsCommandLetter(bytes[caret + 1])) {
-      from = caret + 1;
-      continue;
-    }
+    // The byte behind a caret of the chunk is the chunk's: the caret's line ends before viewEnd.
+    const std::size_t caret = from + FindSettingCaret(bytes + from, cut.ownEnd + 1 - from);
+    if (caret >= cut.ownEnd) return;
     std::size_t start = caret;
     while (start > lineStart && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') --start;
     InputReader reader;

@@ -1,11 +1,16 @@
 #include "format/commands.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "textutil/text_to_number.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavo {
 
@@ -24,37 +29,82 @@ struct LineCommand {
 };
 constexpr LineCommand kLineCommands[] = {{'F', 2}, {'O', 2}, {'X', 2}, {'T', 3}, {'J', 2}};
 
-// The position of the first occurrence of caret + `letter` in the upper-cased line, or 0 when
-// there is none or that first occurrence is escaped: a later one never counts.
-int FindCommand(char letter, const ShortString& upper) {
-  const char pattern[] = {static_cast<char>(kCaret), letter};
-  const std::size_t found = View(upper).find(std::string_view(pattern, sizeof pattern));
-  if (found == std::string_view::npos) return 0;
-  const int p = static_cast<int>(found) + 1;
-  return CaretsBefore(static_cast<std::uint8_t>(p), upper) % 2 == 0 ? p : 0;
+// The position of the first caret followed by `letter` in either case, or 0 when there is none
+// or that first occurrence is escaped: a later one never counts.
+int FindCommand(char letter, const ShortString& line) {
+  const unsigned char* const chars = line.chars.data();
+  const unsigned char* const end = chars + line.length;
+  for (const unsigned char* next = chars;;) {
+    const void* caret = std::memchr(next, kCaret, static_cast<std::size_t>(end - next));
+    if (caret == nullptr) return 0;
+    next = static_cast<const unsigned char*>(caret) + 1;
+    if (next == end) return 0;
+    if (UpperChar(*next) == static_cast<unsigned char>(letter)) {
+      const int p = static_cast<int>(next - chars);
+      return CaretsBefore(static_cast<std::uint8_t>(p), line) % 2 == 0 ? p : 0;
+    }
+  }
 }
 
-constexpr auto kCommandLetters = [] {
-  std::array<bool, 256> letters{};
-  for (const LineCommand& command : kLineCommands) {
-    letters[static_cast<unsigned char>(command.letter)] = true;
-    letters[static_cast<unsigned char>(command.letter) + ('a' - 'A')] = true;
+// A set of command letters, each given in lower case.
+template <std::size_t N>
+struct Letters {
+  char lower[N];
+};
+
+// Every command letter, and those of the commands that change the settings of the lines after
+// theirs. ^X and ^J change only their own line, and a line with no other command leaves the
+// settings as they were: removing a command never makes a new one, since the caret it leaves in
+// front of the next character is escaped by the carets in front of it.
+constexpr Letters<6> kCommandLetters{{'f', 'o', 'x', 't', 'j', 's'}};
+constexpr Letters<4> kSettingLetters{{'f', 'o', 't', 's'}};
+
+// The index of the first caret in bytes[0, size) followed within them by one of `letters`, in
+// either case, or `size`.
+template <std::size_t N>
+std::size_t FindCaretBefore(const unsigned char* bytes, std::size_t size,
+                            const Letters<N>& letters) {
+  // A letter's lower case is its upper case with bit 5 set, and no other byte becomes a
+  // lower-case letter that way.
+  constexpr unsigned char kCaseBit = 0x20;
+  const auto isLetter = [&](unsigned char byte) {
+    for (const char letter : letters.lower) {
+      if ((byte | kCaseBit) == static_cast<unsigned char>(letter)) return true;
+    }
+    return false;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen carets at a time, each with the byte behind it. Carets stand far apart in most text,
+  // so most blocks end at the first test.
+  const __m128i caret = _mm_set1_epi8(static_cast<char>(kCaret));
+  const __m128i caseBit = _mm_set1_epi8(static_cast<char>(kCaseBit));
+  for (; i + 17 <= size; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const int carets = _mm_movemask_epi8(_mm_cmpeq_epi8(here, caret));
+    if (carets == 0) continue;
+    const __m128i next =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1)), caseBit);
+    __m128i matches = _mm_setzero_si128();
+    for (const char letter : letters.lower) {
+      matches = _mm_or_si128(matches, _mm_cmpeq_epi8(next, _mm_set1_epi8(letter)));
+    }
+    const int found = carets & _mm_movemask_epi8(matches);
+    if (found != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+    }
   }
-  letters['S'] = letters['s'] = true;
-  return letters;
-}();
+#endif
+  for (; i + 1 < size; ++i) {
+    if (bytes[i] == kCaret && isLetter(bytes[i + 1])) return i;
+  }
+  return size;
+}
 
 // Whether a caret stands in front of a command letter anywhere in the line. Most lines hold
-// no caret, or only display codes: they need no working copy and no search per command.
+// no caret, or only display codes: they need no search per command.
 bool MayHoldCommand(const ShortString& line) {
-  const unsigned char* next = line.chars.data();
-  const unsigned char* const end = next + line.length;
-  while (const void* caret = std::memchr(next, kCaret, static_cast<std::size_t>(end - next))) {
-    next = static_cast<const unsigned char*>(caret) + 1;
-    if (next == end) return false;
-    if (kCommandLetters[*next]) return true;
-  }
-  return false;
+  return FindCaretBefore(line.chars.data(), line.length, kCommandLetters) < line.length;
 }
 
 void ApplyCommand(char letter, const ShortString& line, int p, FormatState& format) {
@@ -83,9 +133,11 @@ void ApplyCommand(char letter, const ShortString& line, int p, FormatState& form
 
 // ^S, a number text, then J (width) or M (margin). Without a J or M behind it the ^S stays in
 // the line as text.
-void ApplySetCommand(ShortString& line, const ShortString& upper, FormatState& format) {
-  const int p = FindCommand('S', upper);
+void ApplySetCommand(ShortString& line, FormatState& format) {
+  const int p = FindCommand('S', line);
   if (p == 0) return;
+  ShortString upper;
+  UpperCopy(line, upper);
   const std::string_view rest = View(upper).substr(p + 1);
   const std::size_t letter = rest.find_first_of("JM");
   if (letter == std::string_view::npos) return;
@@ -98,7 +150,9 @@ void ApplySetCommand(ShortString& line, const ShortString& upper, FormatState& f
 
 }  // namespace
 
-bool IsCommandLetter(unsigned char letter) { return kCommandLetters[letter]; }
+std::size_t FindSettingCaret(const unsigned char* bytes, std::size_t size) {
+  return FindCaretBefore(bytes, size, kSettingLetters);
+}
 
 std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text) {
   std::uint8_t count = 0;
@@ -110,18 +164,14 @@ void ProcessCommands(ShortString& line, FormatState& format) {
   format.commandOnly = false;
   format.lineNoJustify = false;
   if (!MayHoldCommand(line)) return;
-  // Searches run on an upper-cased copy so that command letters match in either case; it is
-  // remade after every deletion so that positions found in it stay valid in the line.
-  ShortString upper;
-  UpperCopy(line, upper);
+  // Each search runs on the line as the commands before it have left it.
   for (const LineCommand& command : kLineCommands) {
-    const int p = FindCommand(command.letter, upper);
+    const int p = FindCommand(command.letter, line);
     if (p == 0) continue;
     ApplyCommand(command.letter, line, p, format);
     Delete(line, p, command.removed);
-    UpperCopy(line, upper);
   }
-  ApplySetCommand(line, upper, format);
+  ApplySetCommand(line, format);
 }
 
 }  // namespace tavo

@@ -2,6 +2,7 @@
 // the FormatState and removes them from the line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "format/format_state.h"
@@ -13,9 +14,10 @@ namespace tavo {
 /// A caret sequence counts as a command only when this is even.
 std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text);
 
-/// Whether `letter` behind a caret may make a command (in either case): a line with no such
-/// caret holds no command.
-bool IsCommandLetter(unsigned char letter);
+/// The index of the first caret in bytes[0, size) followed within those bytes by the letter of a
+/// command that changes the settings of the lines after its own (^F ^O ^T ^S, in either case),
+/// or `size` when there is none. A line without such a caret leaves the settings as they were.
+std::size_t FindSettingCaret(const unsigned char* bytes, std::size_t size);
 
 /// Clears the per-line flags, then carries out and deletes the first occurrence of each command
 /// in the fixed order F, O, X, T, J, S. Malformed commands change only what their rules say.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 
 namespace tavo {
 namespace {
@@ -30,6 +32,45 @@ TEST(CaretsBeforeTest, CountsTheCaretsDirectlyInFront) {
   }
   const ShortString carets = MakeShort(std::string(255, '^'));
   EXPECT_EQ(CaretsBefore(255, carets), 254);
+}
+
+// Whether caret + `letter` can make a command that changes the settings, from the letters.
+bool OpensSettingCommand(unsigned char letter) {
+  return std::string_view("FOTSfots").find(static_cast<char>(letter)) != std::string_view::npos;
+}
+
+bool SameSettings(const FormatState& a, const FormatState& b) {
+  return a.width == b.width && a.margin == b.margin && a.justifyType == b.justifyType &&
+         a.justifyOn == b.justifyOn;
+}
+
+TEST(FindSettingCaretTest, FindsTheFirstCaretBeforeASettingsCommand) {
+  // Bytes near the letters in case and value, so that a loose comparison would match them, and
+  // the other commands, which must neither be found nor change the settings of a line.
+  const std::string alphabet = "^^^fFoOxXtTjJsSmMaAbB09\x06\x26\x46\x66\xc6 ";
+  std::mt19937 random(7);
+  for (int round = 0; round < 50'000; ++round) {
+    std::string text(random() % 70, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t expected = text.size();
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] == '^' && OpensSettingCommand(bytes[i + 1])) {
+        expected = i;
+        break;
+      }
+    }
+    const std::size_t found = FindSettingCaret(bytes, text.size());
+    ASSERT_EQ(found, expected);
+    if (found < text.size()) continue;
+    FormatState format;
+    format.justifyOn = round % 2 == 0;
+    const FormatState before = format;
+    ShortString line = MakeShort(text);
+    ProcessCommands(line, format);
+    ASSERT_TRUE(SameSettings(format, before)) << Describe(format);
+  }
 }
 
 TEST(ProcessCommandsTest, AppliesAndRemovesTheCommandsOfALine) {
