@@ -41,6 +41,7 @@ int Width(const Gaps& gaps, int k) { return End(gaps, k) - Start(gaps, k) + gaps
 // found from the words: no branch on each character, which the irregular lengths of words
 // would make unpredictable.
 constexpr int kBitsPerWord = 64;
+constexpr int kWords = (kMaxShortLength + kBitsPerWord) / kBitsPerWord;  // for indexes 0 to 255
 
 #if defined(__SSE2__)
 constexpr int kClassifyChunk = 16;  // characters compared at once
@@ -60,26 +61,21 @@ std::uint64_t SpaceBits(const unsigned char* text) {
 }
 #endif
 
-// The spaces among the `count` (at most 64) characters of `line` from index `base` on, bit j
-// for line[base + j].
+// The lines handled here are padded: at least kSlack characters behind the line may be read,
+// and as many written behind the widened line. The pieces of a line are then moved kPiece bytes
+// at a time, a pair of vector instructions each, with no test for the end of the buffer, and the
+// bytes moved beyond a piece are overwritten by the next one.
+constexpr int kPiece = 16;
+constexpr int kSlack = kPiece;
+
+// The spaces among the `count` (at most 64) characters of the padded `line` from index `base`
+// on, bit j for line[base + j]. Whole chunks are classified, and the bits of the characters
+// beyond `count` cleared.
 inline std::uint64_t SpaceWord(const unsigned char* line, int base, int count) {
   const unsigned char* text = line + base;
   std::uint64_t bits = 0;
-  int j = 0;
-  for (; j + kClassifyChunk <= count; j += kClassifyChunk) bits |= SpaceBits(text + j) << j;
-  if (j < count) {
-    // The last few: the chunk that ends with them, less the characters it shares with the
-    // chunks before. Only a line shorter than a chunk has no such chunk.
-    const int rest = count - j;
-    std::uint64_t last = 0;
-    if (base + count >= kClassifyChunk) {
-      last = SpaceBits(text + count - kClassifyChunk) >> (kClassifyChunk - rest);
-    } else {
-      for (int i = 0; i < rest; ++i) last |= std::uint64_t{text[j + i] == kSpace} << i;
-    }
-    bits |= last << j;
-  }
-  return bits;
+  for (int j = 0; j < count; j += kClassifyChunk) bits |= SpaceBits(text + j) << j;
+  return count < kBitsPerWord ? bits & ((std::uint64_t{1} << count) - 1) : bits;
 }
 
 // The number of bits set. Without a population-count instruction in the target's baseline,
@@ -272,109 +268,139 @@ void FillO(Gaps& gaps, int target) {
   }
 }
 
-// A move of a fixed size compiles to a pair of vector instructions, where a copy of a word or a
-// run of spaces of its own length takes a loop whose end the processor cannot foresee. So each
-// piece of the line is stored in one kPiece-byte move wherever the bytes beyond the piece may be
-// read and overwritten (the next piece overwrites them), and copied to its length elsewhere.
-constexpr int kPiece = 16;
 constexpr std::array<unsigned char, kPiece> kPieceOfSpaces = [] {
   std::array<unsigned char, kPiece> spaces{};
   spaces.fill(kSpace);
   return spaces;
 }();
 
-// Writes the widened line piece by piece: the text up to a point, then added spaces.
-struct LineWriter {
-  const unsigned char* text;
-  int length;  // of the text
-  unsigned char* out;
-  int total;  // of the widened line
-  int written = 0;
-  int from = 0;  // in the text
-
-  void CopyTo(int to) {
-    const int count = to - from;
-    if (count <= kPiece && from + kPiece <= length && written + kPiece <= total) {
-      std::memcpy(out + written, text + from, kPiece);
-    } else {
-      CopyText(out + written, text + from, static_cast<std::size_t>(count));
-    }
-    written += count;
-    from = to;
+// Moves the `count` characters at `from` to `to` in whole pieces, then puts `spaces` spaces
+// behind them, and answers where the spaces end. Most words and runs take one piece each.
+inline unsigned char* PutPiece(unsigned char* to, const unsigned char* from, int count,
+                               int spaces) {
+  std::memcpy(to, from, kPiece);
+  if (count > kPiece) [[unlikely]] {
+    for (int i = kPiece; i < count; i += kPiece) std::memcpy(to + i, from + i, kPiece);
   }
-
-  void Spaces(int count) {
-    if (count <= kPiece && written + kPiece <= total) {
-      std::memcpy(out + written, kPieceOfSpaces.data(), kPiece);
-    } else if (count <= kPiece) {
-      CopyText(out + written, kPieceOfSpaces.data(), static_cast<std::size_t>(count));
-    } else {
-      std::memset(out + written, kSpace, static_cast<std::size_t>(count));
-    }
-    written += count;
+  to += count;
+  std::memcpy(to, kPieceOfSpaces.data(), kPiece);
+  if (spaces > kPiece) [[unlikely]] {
+    for (int i = kPiece; i < spaces; i += kPiece)
+      std::memcpy(to + i, kPieceOfSpaces.data(), kPiece);
   }
-};
+  return to + spaces;
+}
 
-// The line with each run widened by its added spaces, written to `out`.
+// The padded line with each run widened by its added spaces, written to the padded `out`.
 int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out) {
-  int total = gaps.length;
-  for (int k = 0; k < gaps.count; ++k) total += gaps.added[k];
-  LineWriter writer{text, gaps.length, out, total};
+  unsigned char* written = out;
+  const unsigned char* from = text;
   for (int k = 0; k < gaps.count; ++k) {
     // The characters up to the end of the run, its own spaces included, then the added ones.
-    writer.CopyTo(End(gaps, k));
-    writer.Spaces(gaps.added[k]);
+    const unsigned char* to = text + End(gaps, k);
+    written = PutPiece(written, from, static_cast<int>(to - from), gaps.added[k]);
+    from = to;
   }
-  writer.CopyTo(gaps.length);
-  return writer.written;
+  const int rest = static_cast<int>(text + gaps.length - from);
+  return static_cast<int>(PutPiece(written, from, rest, 0) - out);
 }
 
 // L widens every run once a pass, in order, except a final single space, which a forward search
 // finds at the line's last position and so never widens; R is its mirror, passes running from
 // the end and a single space at position 1 never widened. The extra spaces thus share out
 // evenly, the runs met first in a pass taking one more each while they last. That needs only
-// the number of runs before the line is written: counted from the space bits, and the line
-// written while the runs are walked, with no list of runs in between.
+// the number of runs before the line is written: counted from the space bits, and the padded
+// line written while the runs are walked, with no list of runs in between. The single space
+// that is never widened is taken for part of the word next to it.
 int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEnd,
                   unsigned char* out) {
-  constexpr int kWords = (kMaxShortLength + kBitsPerWord) / kBitsPerWord;
-  std::array<std::uint64_t, kWords> ends;
+  if (length == 0) return 0;
   const int words = length / kBitsPerWord + 1;
+  std::array<std::uint64_t, kWords> spaces;
+  for (int w = 0; w < words; ++w) {
+    const int base = w * kBitsPerWord;
+    spaces[w] = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
+  }
+  const bool singleAtEdge =
+      fromEnd ? text[0] == kSpace && (length < 2 || text[1] != kSpace)
+              : text[length - 1] == kSpace && (length < 2 || text[length - 2] != kSpace);
+  if (singleAtEdge) {
+    const int kept = fromEnd ? 0 : length - 1;
+    spaces[kept / kBitsPerWord] &= ~(std::uint64_t{1} << (kept % kBitsPerWord));
+  }
+  std::array<std::uint64_t, kWords> ends;
   int runs = 0;
-  ForEachRunWord(text, length, [&](int w, std::uint64_t starts, std::uint64_t runEnds) {
-    runs += CountBits(starts);
-    ends[w] = runEnds;
-  });
+  std::uint64_t carry = 0;  // whether the character in front of the word is a space
+  for (int w = 0; w < words; ++w) {
+    const std::uint64_t behind = spaces[w] << 1 | carry;
+    runs += CountBits(spaces[w] & ~behind);
+    ends[w] = ~spaces[w] & behind;
+    carry = spaces[w] >> (kBitsPerWord - 1);
+  }
   if (runs == 0) {
     std::copy_n(text, length, out);
     return length;
   }
-  // A final single space is never widened from the front, a single space at the start never
-  // from the back.
-  const bool singleAtEdge =
-      fromEnd ? text[0] == kSpace && (length < 2 || text[1] != kSpace)
-              : text[length - 1] == kSpace && (length < 2 || text[length - 2] != kSpace);
-  const int eligible = runs - (singleAtEdge ? 1 : 0);
-  if (eligible <= 0) {
+  // Most lines gain fewer spaces than they have runs: no division for them. The runs from
+  // `first` on, `more` of them, take one more than the others.
+  const int extra = target - length;
+  const int each = extra < runs ? 0 : extra / runs;
+  const int more = extra < runs ? extra : extra % runs;
+  const unsigned first = fromEnd ? static_cast<unsigned>(runs - more) : 0;
+  unsigned char* written = out;
+  const unsigned char* from = text;
+  unsigned k = 0;  // the run, counted from the start
+  for (int w = 0; w < words; ++w) {
+    const unsigned char* base = text + w * kBitsPerWord;
+    for (std::uint64_t rest = ends[w]; rest != 0; rest &= rest - 1, ++k) {
+      const unsigned char* to = base + std::countr_zero(rest);
+      const int added = each + (k - first < static_cast<unsigned>(more) ? 1 : 0);
+      written = PutPiece(written, from, static_cast<int>(to - from), added);
+      from = to;
+    }
+  }
+  const int rest = static_cast<int>(text + length - from);
+  return static_cast<int>(PutPiece(written, from, rest, 0) - out);
+}
+
+// Justify from a padded line to a padded output, which must not overlap; the length is below
+// the target and the strategy known.
+int JustifyPadded(const unsigned char* text, int length, int target, JustifyType strategy,
+                  unsigned char* out) {
+  if (strategy == JustifyType::L || strategy == JustifyType::R) {
+    return JustifyEvenly(text, length, target, strategy == JustifyType::R, out);
+  }
+  Gaps gaps;
+  FindGaps(text, length, gaps);
+  if (gaps.count == 0) {
     std::copy_n(text, length, out);
     return length;
   }
-  // Most lines gain fewer spaces than they have runs: no division for them.
-  const int extra = target - length;
-  const int each = extra < eligible ? 0 : extra / eligible;
-  const int more = extra < eligible ? extra : extra % eligible;
-  LineWriter writer{text, length, out, target};
-  int k = 0;  // the run, counted from the start
-  for (int w = 0; w < words; ++w) {
-    for (std::uint64_t rest = ends[w]; rest != 0; rest &= rest - 1, ++k) {
-      writer.CopyTo(w * kBitsPerWord + std::countr_zero(rest));
-      const bool kept = singleAtEdge && k == (fromEnd ? 0 : runs - 1);
-      const int order = fromEnd ? runs - 1 - k : k;
-      writer.Spaces(kept ? 0 : each + (order < more ? 1 : 0));
-    }
+  if (strategy == JustifyType::C) {
+    FillC(gaps, target);
+  } else {
+    FillO(gaps, target);
   }
-  writer.CopyTo(length);
-  return writer.written;
+  return WriteWidened(text, gaps, out);
+}
+
+bool Known(JustifyType strategy) {
+  return strategy == JustifyType::L || strategy == JustifyType::C || strategy == JustifyType::R ||
+         strategy == JustifyType::O;
+}
+
+// JustifyPadded for a line without room behind it, through padded copies; `out` may overlap
+// `text`.
+int JustifyCopied(const unsigned char* text, int length, int target, JustifyType strategy,
+                  unsigned char* out) {
+  std::array<unsigned char, kMaxShortLength + kSlack> line;
+  std::array<unsigned char, kMaxShortLength + kSlack> widened;
+  CopyText(line.data(), text, static_cast<std::size_t>(length));
+  // What lies behind the line is read, though never used.
+  std::memset(line.data() + length, 0, kSlack);
+  const int written = JustifyPadded(line.data(), length, target, strategy, widened.data());
+  CopyText(out, widened.data(), static_cast<std::size_t>(written));
+  return written;
 }
 
 }  // namespace
@@ -396,43 +422,30 @@ std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter) {
 
 int JustifyInto(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
                 unsigned char* out) {
-  const bool known = strategy == JustifyType::L || strategy == JustifyType::C ||
-                     strategy == JustifyType::R || strategy == JustifyType::O;
-  if (length >= target || !known) {
+  if (length >= target || !Known(strategy)) {
     std::copy_n(text, length, out);
     return length;
   }
-  if (strategy == JustifyType::L || strategy == JustifyType::R) {
-    return JustifyEvenly(text, length, target, strategy == JustifyType::R, out);
-  }
-  Gaps gaps;
-  FindGaps(text, length, gaps);
-  if (gaps.count == 0) {
-    std::copy_n(text, length, out);
-    return length;
-  }
-  switch (strategy) {
-    case JustifyType::C:
-      FillC(gaps, target);
-      break;
-    case JustifyType::O:
-      FillO(gaps, target);
-      break;
-    default:
-      break;
-  }
-  return WriteWidened(text, gaps, out);
+  return JustifyCopied(text, length, target, strategy, out);
 }
 
 void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
              JustifyType strategy) {
-  if (&destination == &source) {
-    const ShortString copy = source;
-    Justify(copy, destination, target, strategy);
-    return;
+  const int length = source.length;
+  int written = length;
+  if (length >= target || !Known(strategy)) {
+    if (&destination != &source) {
+      std::copy_n(source.chars.data(), length, destination.chars.data());
+    }
+  } else if (&destination != &source && target + kSlack <= kMaxShortLength) {
+    // Both texts hold 255 characters whatever their length: the padding is there already.
+    written =
+        JustifyPadded(source.chars.data(), length, target, strategy, destination.chars.data());
+  } else {
+    written =
+        JustifyCopied(source.chars.data(), length, target, strategy, destination.chars.data());
   }
-  destination.length = static_cast<std::uint8_t>(
-      JustifyInto(source.chars.data(), source.length, target, strategy, destination.chars.data()));
+  destination.length = static_cast<std::uint8_t>(written);
 }
 
 }  // namespace tavo
