@@ -200,9 +200,19 @@ void FillC(Gaps& gaps, int target) {
 
 // From both ends toward the middle: a front cursor limited to the first half and a back cursor
 // that may search down to position 1 take turns, the front one first. Both are positions whose
-// bounds depend on the half of the current length, so this follows them step by step. Each is
-// paired with a run (the first that ends at or after it, the last that starts at or before
-// it) whose current first position is kept up to date as spaces go in.
+// bounds depend on the half of the current length. Away from the middle the turns follow a
+// fixed pattern, worked out whole at the start of each pass; from there on this follows the
+// cursors step by step. Each is paired with a run (the first that ends at or after it, the
+// last that starts at or before it) whose current first position is kept up to date as spaces
+// go in.
+//
+// Away from the middle, turn i of the front cursor widens run i at its first space, and turn i
+// of the back cursor the i-th run from the end at its last; each turn adds one space, so half
+// grows by one a round of both. The front cursor then stands just behind its run, a place further
+// after the back cursor's turn, and the back cursor just in front of its run, a place further
+// back in the text after the front cursor's turn. That holds for a run the front cursor widens
+// while its last position lies at least two before half at the start of the pass, and for one
+// the back cursor widens while its first position lies beyond (length + 1) / 2 + 1.
 void FillO(Gaps& gaps, int target) {
   const int count = gaps.count;
   std::fill_n(gaps.added.begin(), count, 0);
@@ -220,6 +230,42 @@ void FillO(Gaps& gaps, int target) {
     int kb = count - 1;
     int bFirst = Start(gaps, kb) + 1 + (length - gaps.length) - gaps.added[kb];
     bool inserted = false;
+
+    // The rounds of a front and a back turn away from the middle: as many as there are runs
+    // for both cursors there.
+    int rounds = 0;
+    for (int shift = 0; rounds < count; ++rounds) {
+      if (End(gaps, rounds) + shift + gaps.added[rounds] + 2 > length / 2) break;
+      shift += gaps.added[rounds];
+    }
+    // A single space that ends the line has moved beyond the back cursor's first search once
+    // the front cursor has widened a run: the back cursor starts on the run in front of it.
+    const int lastBack =
+        count - 1 - (EndsInSingleSpace(gaps) && gaps.added[count - 1] == 0 ? 1 : 0);
+    int backRounds = 0;
+    for (int shift = length - gaps.length; backRounds < rounds; ++backRounds) {
+      const int k = lastBack - backRounds;
+      shift -= gaps.added[k];
+      if (Start(gaps, k) + 1 + shift <= (length + 1) / 2 + 1) break;
+    }
+    rounds = backRounds;
+    if (rounds > 0) {
+      const int turns = std::min(2 * rounds, target - length);
+      const int frontTurns = (turns + 1) / 2;
+      int frontShift = 0;  // in front of run frontTurns after the turns
+      for (int k = 0; k < frontTurns; ++k) frontShift += ++gaps.added[k];
+      for (int k = lastBack + 1 - turns / 2; k <= lastBack; ++k) ++gaps.added[k];
+      length += turns;
+      if (length >= target) return;
+      f = End(gaps, rounds - 1) + frontShift + 2;
+      kf = rounds;
+      fFirst = Start(gaps, kf) + 1 + frontShift;
+      kb = lastBack + 1 - rounds;
+      bFirst = Start(gaps, kb) + 1 + (length - gaps.length);
+      for (int k = kb; k < count; ++k) bFirst -= gaps.added[k];
+      b = bFirst - 1;
+      inserted = true;
+    }
     const auto widen = [&](int k) {
       ++gaps.added[k];
       ++length;
@@ -227,7 +273,9 @@ void FillO(Gaps& gaps, int target) {
       bFirst += k < kb ? 1 : 0;
       inserted = true;
     };
-    do {
+    // Tested first: at the start of a pass this holds (b = length > half), and after the
+    // worked-out rounds it decides whether the pass goes on.
+    while (length < target && ((f <= half() && !frontStop) || (b > half() && !backStop))) {
       if (length < target && f <= half() && !frontStop) {
         while (kf < count && fFirst + Width(gaps, kf) - 1 < f) {
           if (kf + 1 < count) fFirst += step(kf) + gaps.added[kf];
@@ -263,7 +311,7 @@ void FillO(Gaps& gaps, int target) {
           if (b >= bFirst && b >= half()) b = std::max(bFirst - 1, half() - 1);
         }
       }
-    } while (length < target && ((f <= half() && !frontStop) || (b > half() && !backStop)));
+    }
     if (!inserted) return;
   }
 }
