@@ -126,6 +126,11 @@ bool EndsInSingleSpace(const Gaps& gaps) {
 // so never widens. Asked before the fill: such a run stays one space.
 bool StartsWithSingleSpace(const Gaps& gaps) { return Start(gaps, 0) == 0 && End(gaps, 0) == 1; }
 
+// The largest number of passes t with slope * t <= room, room being at least 0; kManyPasses
+// when the slope is not above 0.
+constexpr int kManyPasses = kMaxShortLength + 1;
+int MostPasses(int slope, int room) { return slope <= 0 ? kManyPasses : room / slope; }
+
 // From the middle outward, pass after pass: a right cursor widens the runs after the middle
 // in order and a left cursor those before it in reverse order, taking turns, the right one
 // first. Each cursor widens a run once and moves on to the next, and what it finds depends
@@ -136,6 +141,11 @@ bool StartsWithSingleSpace(const Gaps& gaps) { return Start(gaps, 0) == 0 && End
 // The right cursor can stand at position 1 only when half is 1, and then so does the left
 // cursor, which takes its turn even when the right one found nothing: so a right cursor at
 // position 1 needs no stop of its own.
+//
+// A pass widens a range of runs around the middle one, and the middle moves by a run or so
+// from pass to pass: it is searched for from where the last pass found it. Where the target is
+// far, the passes that will find the middle in the same place and so widen the same runs are
+// counted, from how fast the middle run and its neighbour move against half, and added at once.
 void FillC(Gaps& gaps, int target) {
   const int count = gaps.count;
   std::fill_n(gaps.added.begin(), count, 0);
@@ -143,21 +153,29 @@ void FillC(Gaps& gaps, int target) {
   // The right cursor never widens a final single space, the left one a single space at 1.
   const int lastRight = count - 1 - (EndsInSingleSpace(gaps) ? 1 : 0);
   const int firstLeft = StartsWithSingleSpace(gaps) ? 1 : 0;
+  // m: the first run that ends at or after the middle; shift: the spaces added in front of it.
+  // The search for it walks either way, so it may start from any run: the middle one for the
+  // first pass, which finds it there or a run or two away in most lines.
+  int m = count / 2;
+  int shift = 0;
   for (;;) {
     const int half = length / 2;
-    // m: the first run that ends at or after the middle; mFirst: its first position.
-    int m = 0;
-    int mFirst = 0;
-    for (int shift = 0; m < count; ++m) {
-      mFirst = Start(gaps, m) + 1 + shift;
-      if (mFirst + Width(gaps, m) - 1 >= half) break;
-      shift += gaps.added[m];
+    // The last position of run k is End(k) plus the spaces added to it and in front of it.
+    while (m > 0 && End(gaps, m - 1) + shift >= half) {
+      --m;
+      shift -= gaps.added[m];
     }
+    while (m < count && End(gaps, m) + shift + gaps.added[m] < half) {
+      shift += gaps.added[m];
+      ++m;
+    }
+    const int mFirst = m < count ? Start(gaps, m) + 1 + shift : 0;
+    const int mLast = m < count ? End(gaps, m) + shift + gaps.added[m] : 0;
     const bool middleInRun = m < count && mFirst <= half;
     // In a run, the middle space goes to the left cursor, and the right cursor starts on the
     // next space, widening the same run if that space is still in it, but not if it is the
     // line's last character (a line of two).
-    const bool rightInMiddle = middleInRun && half < mFirst + Width(gaps, m) - 1;
+    const bool rightInMiddle = middleInRun && half < mLast;
     const int rightMiddle = rightInMiddle && half + 1 < length ? 1 : 0;
     const int nextRight = middleInRun ? m + 1 : m;
     const int rightCount = rightInMiddle && rightMiddle == 0
@@ -188,13 +206,49 @@ void FillC(Gaps& gaps, int target) {
         right = room - leftCount;
       }
     }
-    for (int i = 0; i < right; ++i) ++gaps.added[i < rightMiddle ? m : nextRight + i - rightMiddle];
-    for (int i = 0; i < left; ++i) ++gaps.added[i < leftMiddle ? m : nextLeft - (i - leftMiddle)];
-    length += right + left;
+    // The runs widened: the middle one by each cursor that starts in it, those in front of it
+    // by the left cursor and those behind it by the right one.
+    const int middleRight = right > 0 ? rightMiddle : 0;
+    const int middleLeft = left > 0 ? leftMiddle : 0;
+    const int leftRest = left - middleLeft;
+    const int rightRest = right - middleRight;
+    const int perPass = right + left;
+
+    // Passes to come that find the middle in the same place, each a full one, with no stop.
+    int passes = 1;
+    if (perPass > 0 && room >= 2 * perPass && !endsAtOne && rightInMiddle == (rightMiddle == 1)) {
+      // Per pass, the middle run's first position moves by leftRest, its last by that and the
+      // spaces it gains, half by perPass / 2. Each condition on pass t that set this pass's
+      // course becomes slope * t <= room, which holds for t = 0.
+      const int middleGain = middleInRun ? middleLeft + middleRight : rightRest > 0 ? 1 : 0;
+      const int lastMoves = leftRest + middleGain;
+      int most = room / perPass - 1;
+      if (m > 0) {  // run m - 1 ends before half
+        most = std::min(
+            most, MostPasses(2 * leftRest - perPass, length - 2 * (End(gaps, m - 1) + shift) - 2));
+      }
+      if (m < count) {
+        // Run m ends at or after half; the middle lies in it or not; beyond it or on its end.
+        most = std::min(most, MostPasses(perPass - 2 * lastMoves, 2 * mLast + 1 - length));
+        most = std::min(most, middleInRun
+                                  ? MostPasses(2 * leftRest - perPass, length - 2 * mFirst)
+                                  : MostPasses(perPass - 2 * leftRest, 2 * mFirst - 1 - length));
+        if (rightInMiddle) {
+          most = std::min(most, MostPasses(perPass - 2 * lastMoves, 2 * mLast - 1 - length));
+        } else if (middleInRun) {
+          most = std::min(most, MostPasses(2 * lastMoves - perPass, length - 2 * mLast));
+        }
+      }
+      passes = most + 1;
+    }
+    for (int k = m - leftRest; k < nextRight + rightRest; ++k) gaps.added[k] += passes;
+    if (middleInRun) gaps.added[m] += passes * (middleLeft + middleRight - 1);
+    shift += passes * leftRest;
+    length += passes * perPass;
     // The left cursor's next turn, after its last widening and the right cursor's next step,
     // finds it at position 1: left-stop, and the fill ends with this pass.
     const bool leftStop = endsAtOne && room > leftCount + std::min(rightCount, leftCount + 1);
-    if (length >= target || leftStop || right + left == 0) return;
+    if (length >= target || leftStop || perPass == 0) return;
   }
 }
 
