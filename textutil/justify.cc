@@ -297,10 +297,12 @@ void FillO(Gaps& gaps, int target) {
     const int lastBack =
         count - 1 - (EndsInSingleSpace(gaps) && gaps.added[count - 1] == 0 ? 1 : 0);
     int backRounds = 0;
-    for (int shift = length - gaps.length; backRounds < rounds; ++backRounds) {
+    int backShift = length - gaps.length;  // in front of the last run the back turns widen
+    for (; backRounds < rounds; ++backRounds) {
       const int k = lastBack - backRounds;
-      shift -= gaps.added[k];
+      const int shift = backShift - gaps.added[k];
       if (Start(gaps, k) + 1 + shift <= (length + 1) / 2 + 1) break;
+      backShift = shift;
     }
     rounds = backRounds;
     if (rounds > 0) {
@@ -315,8 +317,7 @@ void FillO(Gaps& gaps, int target) {
       kf = rounds;
       fFirst = Start(gaps, kf) + 1 + frontShift;
       kb = lastBack + 1 - rounds;
-      bFirst = Start(gaps, kb) + 1 + (length - gaps.length);
-      for (int k = kb; k < count; ++k) bFirst -= gaps.added[k];
+      bFirst = Start(gaps, kb) + 1 + backShift + rounds;
       b = bFirst - 1;
       inserted = true;
     }
