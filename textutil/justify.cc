@@ -41,6 +41,7 @@ int Width(const Gaps& gaps, int k) { return End(gaps, k) - Start(gaps, k) + gaps
 // found from the words: no branch on each character, which the irregular lengths of words
 // would make unpredictable.
 constexpr int kBitsPerWord = 64;
+constexpr int kWords = (kMaxShortLength + kBitsPerWord) / kBitsPerWord;  // for indexes 0 to 255
 
 #if defined(__SSE2__)
 constexpr int kClassifyChunk = 16;  // characters compared at once
@@ -60,26 +61,21 @@ std::uint64_t SpaceBits(const unsigned char* text) {
 }
 #endif
 
-// The spaces among the `count` (at most 64) characters of `line` from index `base` on, bit j
-// for line[base + j].
+// The lines handled here are padded: at least kSlack characters behind the line may be read,
+// and as many written behind the widened line. The pieces of a line are then moved kPiece bytes
+// at a time, a pair of vector instructions each, with no test for the end of the buffer, and the
+// bytes moved beyond a piece are overwritten by the next one.
+constexpr int kPiece = 16;
+constexpr int kSlack = kPiece;
+
+// The spaces among the `count` (at most 64) characters of the padded `line` from index `base`
+// on, bit j for line[base + j]. Whole chunks are classified, and the bits of the characters
+// beyond `count` cleared.
 inline std::uint64_t SpaceWord(const unsigned char* line, int base, int count) {
   const unsigned char* text = line + base;
   std::uint64_t bits = 0;
-  int j = 0;
-  for (; j + kClassifyChunk <= count; j += kClassifyChunk) bits |= SpaceBits(text + j) << j;
-  if (j < count) {
-    // The last few: the chunk that ends with them, less the characters it shares with the
-    // chunks before. Only a line shorter than a chunk has no such chunk.
-    const int rest = count - j;
-    std::uint64_t last = 0;
-    if (base + count >= kClassifyChunk) {
-      last = SpaceBits(text + count - kClassifyChunk) >> (kClassifyChunk - rest);
-    } else {
-      for (int i = 0; i < rest; ++i) last |= std::uint64_t{text[j + i] == kSpace} << i;
-    }
-    bits |= last << j;
-  }
-  return bits;
+  for (int j = 0; j < count; j += kClassifyChunk) bits |= SpaceBits(text + j) << j;
+  return count < kBitsPerWord ? bits & ((std::uint64_t{1} << count) - 1) : bits;
 }
 
 // The number of bits set. Without a population-count instruction in the target's baseline,
@@ -130,6 +126,11 @@ bool EndsInSingleSpace(const Gaps& gaps) {
 // so never widens. Asked before the fill: such a run stays one space.
 bool StartsWithSingleSpace(const Gaps& gaps) { return Start(gaps, 0) == 0 && End(gaps, 0) == 1; }
 
+// The largest number of passes t with slope * t <= room, room being at least 0; kManyPasses
+// when the slope is not above 0.
+constexpr int kManyPasses = kMaxShortLength + 1;
+int MostPasses(int slope, int room) { return slope <= 0 ? kManyPasses : room / slope; }
+
 // From the middle outward, pass after pass: a right cursor widens the runs after the middle
 // in order and a left cursor those before it in reverse order, taking turns, the right one
 // first. Each cursor widens a run once and moves on to the next, and what it finds depends
@@ -140,6 +141,11 @@ bool StartsWithSingleSpace(const Gaps& gaps) { return Start(gaps, 0) == 0 && End
 // The right cursor can stand at position 1 only when half is 1, and then so does the left
 // cursor, which takes its turn even when the right one found nothing: so a right cursor at
 // position 1 needs no stop of its own.
+//
+// A pass widens a range of runs around the middle one, and the middle moves by a run or so
+// from pass to pass: it is searched for from where the last pass found it. Where the target is
+// far, the passes that will find the middle in the same place and so widen the same runs are
+// counted, from how fast the middle run and its neighbour move against half, and added at once.
 void FillC(Gaps& gaps, int target) {
   const int count = gaps.count;
   std::fill_n(gaps.added.begin(), count, 0);
@@ -147,21 +153,29 @@ void FillC(Gaps& gaps, int target) {
   // The right cursor never widens a final single space, the left one a single space at 1.
   const int lastRight = count - 1 - (EndsInSingleSpace(gaps) ? 1 : 0);
   const int firstLeft = StartsWithSingleSpace(gaps) ? 1 : 0;
+  // m: the first run that ends at or after the middle; shift: the spaces added in front of it.
+  // The search for it walks either way, so it may start from any run: the middle one for the
+  // first pass, which finds it there or a run or two away in most lines.
+  int m = count / 2;
+  int shift = 0;
   for (;;) {
     const int half = length / 2;
-    // m: the first run that ends at or after the middle; mFirst: its first position.
-    int m = 0;
-    int mFirst = 0;
-    for (int shift = 0; m < count; ++m) {
-      mFirst = Start(gaps, m) + 1 + shift;
-      if (mFirst + Width(gaps, m) - 1 >= half) break;
-      shift += gaps.added[m];
+    // The last position of run k is End(k) plus the spaces added to it and in front of it.
+    while (m > 0 && End(gaps, m - 1) + shift >= half) {
+      --m;
+      shift -= gaps.added[m];
     }
+    while (m < count && End(gaps, m) + shift + gaps.added[m] < half) {
+      shift += gaps.added[m];
+      ++m;
+    }
+    const int mFirst = m < count ? Start(gaps, m) + 1 + shift : 0;
+    const int mLast = m < count ? End(gaps, m) + shift + gaps.added[m] : 0;
     const bool middleInRun = m < count && mFirst <= half;
     // In a run, the middle space goes to the left cursor, and the right cursor starts on the
     // next space, widening the same run if that space is still in it, but not if it is the
     // line's last character (a line of two).
-    const bool rightInMiddle = middleInRun && half < mFirst + Width(gaps, m) - 1;
+    const bool rightInMiddle = middleInRun && half < mLast;
     const int rightMiddle = rightInMiddle && half + 1 < length ? 1 : 0;
     const int nextRight = middleInRun ? m + 1 : m;
     const int rightCount = rightInMiddle && rightMiddle == 0
@@ -192,21 +206,67 @@ void FillC(Gaps& gaps, int target) {
         right = room - leftCount;
       }
     }
-    for (int i = 0; i < right; ++i) ++gaps.added[i < rightMiddle ? m : nextRight + i - rightMiddle];
-    for (int i = 0; i < left; ++i) ++gaps.added[i < leftMiddle ? m : nextLeft - (i - leftMiddle)];
-    length += right + left;
+    // The runs widened: the middle one by each cursor that starts in it, those in front of it
+    // by the left cursor and those behind it by the right one.
+    const int middleRight = right > 0 ? rightMiddle : 0;
+    const int middleLeft = left > 0 ? leftMiddle : 0;
+    const int leftRest = left - middleLeft;
+    const int rightRest = right - middleRight;
+    const int perPass = right + left;
+
+    // Passes to come that find the middle in the same place, each a full one, with no stop.
+    int passes = 1;
+    if (perPass > 0 && room >= 2 * perPass && !endsAtOne && rightInMiddle == (rightMiddle == 1)) {
+      // Per pass, the middle run's first position moves by leftRest, its last by that and the
+      // spaces it gains, half by perPass / 2. Each condition on pass t that set this pass's
+      // course becomes slope * t <= room, which holds for t = 0.
+      const int middleGain = middleInRun ? middleLeft + middleRight : rightRest > 0 ? 1 : 0;
+      const int lastMoves = leftRest + middleGain;
+      int most = room / perPass - 1;
+      if (m > 0) {  // run m - 1 ends before half
+        most = std::min(
+            most, MostPasses(2 * leftRest - perPass, length - 2 * (End(gaps, m - 1) + shift) - 2));
+      }
+      if (m < count) {
+        // Run m ends at or after half; the middle lies in it or not; beyond it or on its end.
+        most = std::min(most, MostPasses(perPass - 2 * lastMoves, 2 * mLast + 1 - length));
+        most = std::min(most, middleInRun
+                                  ? MostPasses(2 * leftRest - perPass, length - 2 * mFirst)
+                                  : MostPasses(perPass - 2 * leftRest, 2 * mFirst - 1 - length));
+        if (rightInMiddle) {
+          most = std::min(most, MostPasses(perPass - 2 * lastMoves, 2 * mLast - 1 - length));
+        } else if (middleInRun) {
+          most = std::min(most, MostPasses(2 * lastMoves - perPass, length - 2 * mLast));
+        }
+      }
+      passes = most + 1;
+    }
+    for (int k = m - leftRest; k < nextRight + rightRest; ++k) gaps.added[k] += passes;
+    if (middleInRun) gaps.added[m] += passes * (middleLeft + middleRight - 1);
+    shift += passes * leftRest;
+    length += passes * perPass;
     // The left cursor's next turn, after its last widening and the right cursor's next step,
     // finds it at position 1: left-stop, and the fill ends with this pass.
     const bool leftStop = endsAtOne && room > leftCount + std::min(rightCount, leftCount + 1);
-    if (length >= target || leftStop || right + left == 0) return;
+    if (length >= target || leftStop || perPass == 0) return;
   }
 }
 
 // From both ends toward the middle: a front cursor limited to the first half and a back cursor
 // that may search down to position 1 take turns, the front one first. Both are positions whose
-// bounds depend on the half of the current length, so this follows them step by step. Each is
-// paired with a run (the first that ends at or after it, the last that starts at or before
-// it) whose current first position is kept up to date as spaces go in.
+// bounds depend on the half of the current length. Away from the middle the turns follow a
+// fixed pattern, worked out whole at the start of each pass; from there on this follows the
+// cursors step by step. Each is paired with a run (the first that ends at or after it, the
+// last that starts at or before it) whose current first position is kept up to date as spaces
+// go in.
+//
+// Away from the middle, turn i of the front cursor widens run i at its first space, and turn i
+// of the back cursor the i-th run from the end at its last; each turn adds one space, so half
+// grows by one a round of both. The front cursor then stands just behind its run, a place further
+// after the back cursor's turn, and the back cursor just in front of its run, a place further
+// back in the text after the front cursor's turn. That holds for a run the front cursor widens
+// while its last position lies at least two before half at the start of the pass, and for one
+// the back cursor widens while its first position lies beyond (length + 1) / 2 + 1.
 void FillO(Gaps& gaps, int target) {
   const int count = gaps.count;
   std::fill_n(gaps.added.begin(), count, 0);
@@ -224,6 +284,43 @@ void FillO(Gaps& gaps, int target) {
     int kb = count - 1;
     int bFirst = Start(gaps, kb) + 1 + (length - gaps.length) - gaps.added[kb];
     bool inserted = false;
+
+    // The rounds of a front and a back turn away from the middle: as many as there are runs
+    // for both cursors there.
+    int rounds = 0;
+    for (int shift = 0; rounds < count; ++rounds) {
+      if (End(gaps, rounds) + shift + gaps.added[rounds] + 2 > length / 2) break;
+      shift += gaps.added[rounds];
+    }
+    // A single space that ends the line has moved beyond the back cursor's first search once
+    // the front cursor has widened a run: the back cursor starts on the run in front of it.
+    const int lastBack =
+        count - 1 - (EndsInSingleSpace(gaps) && gaps.added[count - 1] == 0 ? 1 : 0);
+    int backRounds = 0;
+    int backShift = length - gaps.length;  // in front of the last run the back turns widen
+    for (; backRounds < rounds; ++backRounds) {
+      const int k = lastBack - backRounds;
+      const int shift = backShift - gaps.added[k];
+      if (Start(gaps, k) + 1 + shift <= (length + 1) / 2 + 1) break;
+      backShift = shift;
+    }
+    rounds = backRounds;
+    if (rounds > 0) {
+      const int turns = std::min(2 * rounds, target - length);
+      const int frontTurns = (turns + 1) / 2;
+      int frontShift = 0;  // in front of run frontTurns after the turns
+      for (int k = 0; k < frontTurns; ++k) frontShift += ++gaps.added[k];
+      for (int k = lastBack + 1 - turns / 2; k <= lastBack; ++k) ++gaps.added[k];
+      length += turns;
+      if (length >= target) return;
+      f = End(gaps, rounds - 1) + frontShift + 2;
+      kf = rounds;
+      fFirst = Start(gaps, kf) + 1 + frontShift;
+      kb = lastBack + 1 - rounds;
+      bFirst = Start(gaps, kb) + 1 + backShift + rounds;
+      b = bFirst - 1;
+      inserted = true;
+    }
     const auto widen = [&](int k) {
       ++gaps.added[k];
       ++length;
@@ -231,7 +328,9 @@ void FillO(Gaps& gaps, int target) {
       bFirst += k < kb ? 1 : 0;
       inserted = true;
     };
-    do {
+    // Tested first: at the start of a pass this holds (b = length > half), and after the
+    // worked-out rounds it decides whether the pass goes on.
+    while (length < target && ((f <= half() && !frontStop) || (b > half() && !backStop))) {
       if (length < target && f <= half() && !frontStop) {
         while (kf < count && fFirst + Width(gaps, kf) - 1 < f) {
           if (kf + 1 < count) fFirst += step(kf) + gaps.added[kf];
@@ -267,114 +366,144 @@ void FillO(Gaps& gaps, int target) {
           if (b >= bFirst && b >= half()) b = std::max(bFirst - 1, half() - 1);
         }
       }
-    } while (length < target && ((f <= half() && !frontStop) || (b > half() && !backStop)));
+    }
     if (!inserted) return;
   }
 }
 
-// A move of a fixed size compiles to a pair of vector instructions, where a copy of a word or a
-// run of spaces of its own length takes a loop whose end the processor cannot foresee. So each
-// piece of the line is stored in one kPiece-byte move wherever the bytes beyond the piece may be
-// read and overwritten (the next piece overwrites them), and copied to its length elsewhere.
-constexpr int kPiece = 16;
 constexpr std::array<unsigned char, kPiece> kPieceOfSpaces = [] {
   std::array<unsigned char, kPiece> spaces{};
   spaces.fill(kSpace);
   return spaces;
 }();
 
-// Writes the widened line piece by piece: the text up to a point, then added spaces.
-struct LineWriter {
-  const unsigned char* text;
-  int length;  // of the text
-  unsigned char* out;
-  int total;  // of the widened line
-  int written = 0;
-  int from = 0;  // in the text
-
-  void CopyTo(int to) {
-    const int count = to - from;
-    if (count <= kPiece && from + kPiece <= length && written + kPiece <= total) {
-      std::memcpy(out + written, text + from, kPiece);
-    } else {
-      CopyText(out + written, text + from, static_cast<std::size_t>(count));
-    }
-    written += count;
-    from = to;
+// Moves the `count` characters at `from` to `to` in whole pieces, then puts `spaces` spaces
+// behind them, and answers where the spaces end. Most words and runs take one piece each.
+inline unsigned char* PutPiece(unsigned char* to, const unsigned char* from, int count,
+                               int spaces) {
+  std::memcpy(to, from, kPiece);
+  if (count > kPiece) [[unlikely]] {
+    for (int i = kPiece; i < count; i += kPiece) std::memcpy(to + i, from + i, kPiece);
   }
-
-  void Spaces(int count) {
-    if (count <= kPiece && written + kPiece <= total) {
-      std::memcpy(out + written, kPieceOfSpaces.data(), kPiece);
-    } else if (count <= kPiece) {
-      CopyText(out + written, kPieceOfSpaces.data(), static_cast<std::size_t>(count));
-    } else {
-      std::memset(out + written, kSpace, static_cast<std::size_t>(count));
-    }
-    written += count;
+  to += count;
+  std::memcpy(to, kPieceOfSpaces.data(), kPiece);
+  if (spaces > kPiece) [[unlikely]] {
+    for (int i = kPiece; i < spaces; i += kPiece)
+      std::memcpy(to + i, kPieceOfSpaces.data(), kPiece);
   }
-};
+  return to + spaces;
+}
 
-// The line with each run widened by its added spaces, written to `out`.
+// The padded line with each run widened by its added spaces, written to the padded `out`.
 int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out) {
-  int total = gaps.length;
-  for (int k = 0; k < gaps.count; ++k) total += gaps.added[k];
-  LineWriter writer{text, gaps.length, out, total};
+  unsigned char* written = out;
+  const unsigned char* from = text;
   for (int k = 0; k < gaps.count; ++k) {
     // The characters up to the end of the run, its own spaces included, then the added ones.
-    writer.CopyTo(End(gaps, k));
-    writer.Spaces(gaps.added[k]);
+    const unsigned char* to = text + End(gaps, k);
+    written = PutPiece(written, from, static_cast<int>(to - from), gaps.added[k]);
+    from = to;
   }
-  writer.CopyTo(gaps.length);
-  return writer.written;
+  const int rest = static_cast<int>(text + gaps.length - from);
+  return static_cast<int>(PutPiece(written, from, rest, 0) - out);
 }
 
 // L widens every run once a pass, in order, except a final single space, which a forward search
 // finds at the line's last position and so never widens; R is its mirror, passes running from
 // the end and a single space at position 1 never widened. The extra spaces thus share out
 // evenly, the runs met first in a pass taking one more each while they last. That needs only
-// the number of runs before the line is written: counted from the space bits, and the line
-// written while the runs are walked, with no list of runs in between.
+// the number of runs before the line is written: counted from the space bits, and the padded
+// line written while the runs are walked, with no list of runs in between. The single space
+// that is never widened is taken for part of the word next to it.
 int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEnd,
                   unsigned char* out) {
-  constexpr int kWords = (kMaxShortLength + kBitsPerWord) / kBitsPerWord;
-  std::array<std::uint64_t, kWords> ends;
+  if (length == 0) return 0;
   const int words = length / kBitsPerWord + 1;
+  std::array<std::uint64_t, kWords> spaces;
+  for (int w = 0; w < words; ++w) {
+    const int base = w * kBitsPerWord;
+    spaces[w] = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
+  }
+  const bool singleAtEdge =
+      fromEnd ? text[0] == kSpace && (length < 2 || text[1] != kSpace)
+              : text[length - 1] == kSpace && (length < 2 || text[length - 2] != kSpace);
+  if (singleAtEdge) {
+    const int kept = fromEnd ? 0 : length - 1;
+    spaces[kept / kBitsPerWord] &= ~(std::uint64_t{1} << (kept % kBitsPerWord));
+  }
+  std::array<std::uint64_t, kWords> ends;
   int runs = 0;
-  ForEachRunWord(text, length, [&](int w, std::uint64_t starts, std::uint64_t runEnds) {
-    runs += CountBits(starts);
-    ends[w] = runEnds;
-  });
+  std::uint64_t carry = 0;  // whether the character in front of the word is a space
+  for (int w = 0; w < words; ++w) {
+    const std::uint64_t behind = spaces[w] << 1 | carry;
+    runs += CountBits(spaces[w] & ~behind);
+    ends[w] = ~spaces[w] & behind;
+    carry = spaces[w] >> (kBitsPerWord - 1);
+  }
   if (runs == 0) {
     std::copy_n(text, length, out);
     return length;
   }
-  // A final single space is never widened from the front, a single space at the start never
-  // from the back.
-  const bool singleAtEdge =
-      fromEnd ? text[0] == kSpace && (length < 2 || text[1] != kSpace)
-              : text[length - 1] == kSpace && (length < 2 || text[length - 2] != kSpace);
-  const int eligible = runs - (singleAtEdge ? 1 : 0);
-  if (eligible <= 0) {
+  // Most lines gain fewer spaces than they have runs: no division for them. The runs from
+  // `first` on, `more` of them, take one more than the others.
+  const int extra = target - length;
+  const int each = extra < runs ? 0 : extra / runs;
+  const int more = extra < runs ? extra : extra % runs;
+  const unsigned first = fromEnd ? static_cast<unsigned>(runs - more) : 0;
+  unsigned char* written = out;
+  const unsigned char* from = text;
+  unsigned k = 0;  // the run, counted from the start
+  for (int w = 0; w < words; ++w) {
+    const unsigned char* base = text + w * kBitsPerWord;
+    for (std::uint64_t rest = ends[w]; rest != 0; rest &= rest - 1, ++k) {
+      const unsigned char* to = base + std::countr_zero(rest);
+      const int added = each + (k - first < static_cast<unsigned>(more) ? 1 : 0);
+      written = PutPiece(written, from, static_cast<int>(to - from), added);
+      from = to;
+    }
+  }
+  const int rest = static_cast<int>(text + length - from);
+  return static_cast<int>(PutPiece(written, from, rest, 0) - out);
+}
+
+// Justify from a padded line to a padded output, which must not overlap; the length is below
+// the target and the strategy known.
+int JustifyPadded(const unsigned char* text, int length, int target, JustifyType strategy,
+                  unsigned char* out) {
+  if (strategy == JustifyType::L || strategy == JustifyType::R) {
+    return JustifyEvenly(text, length, target, strategy == JustifyType::R, out);
+  }
+  Gaps gaps;
+  FindGaps(text, length, gaps);
+  if (gaps.count == 0) {
     std::copy_n(text, length, out);
     return length;
   }
-  // Most lines gain fewer spaces than they have runs: no division for them.
-  const int extra = target - length;
-  const int each = extra < eligible ? 0 : extra / eligible;
-  const int more = extra < eligible ? extra : extra % eligible;
-  LineWriter writer{text, length, out, target};
-  int k = 0;  // the run, counted from the start
-  for (int w = 0; w < words; ++w) {
-    for (std::uint64_t rest = ends[w]; rest != 0; rest &= rest - 1, ++k) {
-      writer.CopyTo(w * kBitsPerWord + std::countr_zero(rest));
-      const bool kept = singleAtEdge && k == (fromEnd ? 0 : runs - 1);
-      const int order = fromEnd ? runs - 1 - k : k;
-      writer.Spaces(kept ? 0 : each + (order < more ? 1 : 0));
-    }
+  if (strategy == JustifyType::C) {
+    FillC(gaps, target);
+  } else {
+    FillO(gaps, target);
   }
-  writer.CopyTo(length);
-  return writer.written;
+  return WriteWidened(text, gaps, out);
+}
+
+bool Known(JustifyType strategy) {
+  return strategy == JustifyType::L || strategy == JustifyType::C || strategy == JustifyType::R ||
+         strategy == JustifyType::O;
+}
+
+// JustifyPadded for a line without room behind it, through padded copies; `out` may overlap
+// `text`.
+int JustifyCopied(const unsigned char* text, int length, int target, JustifyType strategy,
+                  unsigned char* out) {
+  std::array<unsigned char, kMaxShortLength + kSlack> line;
+  std::array<unsigned char, kMaxShortLength + kSlack> widened;
+  CopyText(line.data(), text, static_cast<std::size_t>(length));
+  // What lies behind the line is read, though never used.
+  std::memset(line.data() + length, 0, kSlack);
+  const int written = JustifyPadded(line.data(), length, target, strategy, widened.data());
+  CopyText(out, widened.data(), static_cast<std::size_t>(written));
+  return written;
 }
 
 }  // namespace
@@ -396,43 +525,30 @@ std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter) {
 
 int JustifyInto(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
                 unsigned char* out) {
-  const bool known = strategy == JustifyType::L || strategy == JustifyType::C ||
-                     strategy == JustifyType::R || strategy == JustifyType::O;
-  if (length >= target || !known) {
+  if (length >= target || !Known(strategy)) {
     std::copy_n(text, length, out);
     return length;
   }
-  if (strategy == JustifyType::L || strategy == JustifyType::R) {
-    return JustifyEvenly(text, length, target, strategy == JustifyType::R, out);
-  }
-  Gaps gaps;
-  FindGaps(text, length, gaps);
-  if (gaps.count == 0) {
-    std::copy_n(text, length, out);
-    return length;
-  }
-  switch (strategy) {
-    case JustifyType::C:
-      FillC(gaps, target);
-      break;
-    case JustifyType::O:
-      FillO(gaps, target);
-      break;
-    default:
-      break;
-  }
-  return WriteWidened(text, gaps, out);
+  return JustifyCopied(text, length, target, strategy, out);
 }
 
 void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
              JustifyType strategy) {
-  if (&destination == &source) {
-    const ShortString copy = source;
-    Justify(copy, destination, target, strategy);
-    return;
+  const int length = source.length;
+  int written = length;
+  if (length >= target || !Known(strategy)) {
+    if (&destination != &source) {
+      std::copy_n(source.chars.data(), length, destination.chars.data());
+    }
+  } else if (&destination != &source && target + kSlack <= kMaxShortLength) {
+    // Both texts hold 255 characters whatever their length: the padding is there already.
+    written =
+        JustifyPadded(source.chars.data(), length, target, strategy, destination.chars.data());
+  } else {
+    written =
+        JustifyCopied(source.chars.data(), length, target, strategy, destination.chars.data());
   }
-  destination.length = static_cast<std::uint8_t>(
-      JustifyInto(source.chars.data(), source.length, target, strategy, destination.chars.data()));
+  destination.length = static_cast<std::uint8_t>(written);
 }
 
 }  // namespace tavo
