@@ -29,8 +29,8 @@ constexpr std::size_t kChunkBytes = 32 * 1024;
 // Beyond this many workers the reading and writing of the file, not the layout, sets the pace.
 constexpr int kMaxWorkers = 6;
 
-// Filled output buffers a worker may have waiting for the writer. One is enough: by the time
-// the worker has laid out its next chunk, the writer has long written its last one.
+// Filled output buffers a worker may have waiting for the writer. One is enough: by the time the
+// worker has laid out its next chunk, the writer has mostly written its last one.
 constexpr int kOutputBuffers = 1;
 
 constexpr unsigned char kCtrlZ = 26;
@@ -41,28 +41,27 @@ struct Chunk {
   ChunkCut cut{};                          // the last chunk's cut spans all its bytes
   bool last = false;                       // ends at the end of the input
   FormatState format;                      // the settings at its first line
-  bool handedOver = false;                 // filled by the reading thread and not yet laid out
+  bool inUse = false;                      // handed over by the reading thread and not yet laid out
 };
 
 // A worker's filled output, held for the writer.
 struct Output {
   std::unique_ptr<unsigned char[]> bytes;
   std::size_t size = 0;
-  bool endsChunk = false;  // the last output of its chunk
+  std::uint64_t sequence = 0;  // of its chunk
+  bool endsChunk = false;      // the last output of its chunk
 };
 
-// Each worker lays out every workers-th chunk, in two slots: the reading thread fills one while
-// the worker lays out the other. The worker fills its spool; each time the spool is full or a
-// chunk ends, the spool's buffer changes places with a free one of `outputs`, which the writer
-// takes first in, first out.
+// A worker takes the next chunk whenever it is free, and fills its spool from it; each time the
+// spool is full or a chunk ends, the spool's buffer changes places with a free one of `outputs`,
+// which the writer takes first in, first out.
 struct Worker {
-  std::array<Chunk, 2> chunks;
   LineSpool spool;
   std::array<Output, kOutputBuffers> outputs;
-  std::uint64_t filledOutputs = 0;   // outputs handed to the writer so far
-  std::uint64_t writtenOutputs = 0;  // outputs the writer has written so far
+  std::uint64_t filledOutputs = 0;   // outputs handed on so far
+  std::uint64_t writtenOutputs = 0;  // of those, the outputs written
   std::uint64_t lines = 0;
-  std::condition_variable wake;  // a chunk handed over, an output written, or the run ends
+  std::condition_variable outputWritten;
   std::jthread thread;
 };
 
@@ -71,9 +70,15 @@ struct Worker {
 struct ChunkPipeline {
   std::mutex lock;
   std::condition_variable readerWake;  // a chunk slot freed, or all output written
+  std::condition_variable chunkReady;  // a chunk handed over, or the run ends
   std::condition_variable writerWake;  // an output filled, or the last chunk handed over
-  std::uint64_t chunkCount = 0;        // chunks handed over so far
-  bool inputDone = false;              // the last chunk is among them
+  // Chunk `sequence` lives in chunks[sequence % chunkSlots] from the time it is read until it is
+  // laid out. The reading thread fills the slots in turn and the workers take them in turn.
+  int chunkSlots = 0;
+  std::unique_ptr<Chunk[]> chunks;
+  std::uint64_t chunkCount = 0;  // chunks handed over so far
+  bool inputDone = false;        // the last chunk is among them
+  std::uint64_t chunksTaken = 0;
   std::uint64_t chunksWritten = 0;
   bool failed = false;    // a read or a write failed: everyone stops
   bool stopping = false;  // the pipeline is being taken down
@@ -85,13 +90,8 @@ struct ChunkPipeline {
 
 namespace {
 
-Worker& WorkerFor(ChunkPipeline& pipeline, std::uint64_t sequence) {
-  return pipeline.workers[sequence % static_cast<std::uint64_t>(pipeline.workerCount)];
-}
-
 Chunk& ChunkFor(ChunkPipeline& pipeline, std::uint64_t sequence) {
-  const std::uint64_t round = sequence / static_cast<std::uint64_t>(pipeline.workerCount);
-  return WorkerFor(pipeline, sequence).chunks[round % 2];
+  return pipeline.chunks[sequence % static_cast<std::uint64_t>(pipeline.chunkSlots)];
 }
 
 void Fail(ChunkPipeline& pipeline) {
@@ -100,21 +100,35 @@ void Fail(ChunkPipeline& pipeline) {
     pipeline.failed = true;
   }
   pipeline.readerWake.notify_all();
+  pipeline.chunkReady.notify_all();
   pipeline.writerWake.notify_all();
-  for (int w = 0; w < pipeline.workerCount; ++w) pipeline.workers[w].wake.notify_all();
+  for (int w = 0; w < pipeline.workerCount; ++w) pipeline.workers[w].outputWritten.notify_all();
 }
 
-// Hands the spool's held output to the writer, once one of the worker's output buffers is free
-// to take its place. False when the run has failed.
-bool PassOutput(ChunkPipeline& pipeline, Worker& worker, bool endsChunk) {
+// The worker whose next output to write belongs to chunk `sequence`, if any.
+Worker* HolderOf(ChunkPipeline& pipeline, std::uint64_t sequence) {
+  for (int w = 0; w < pipeline.workerCount; ++w) {
+    Worker& worker = pipeline.workers[w];
+    if (worker.writtenOutputs < worker.filledOutputs &&
+        worker.outputs[worker.writtenOutputs % kOutputBuffers].sequence == sequence) {
+      return &worker;
+    }
+  }
+  return nullptr;
+}
+
+// Hands the spool's held output of chunk `sequence` to the writer, once one of the worker's
+// output buffers is free to take its place. False when the run has failed.
+bool PassOutput(ChunkPipeline& pipeline, Worker& worker, std::uint64_t sequence, bool endsChunk) {
   std::unique_lock<std::mutex> guard(pipeline.lock);
-  worker.wake.wait(guard, [&] {
+  worker.outputWritten.wait(guard, [&] {
     return worker.filledOutputs - worker.writtenOutputs < kOutputBuffers || pipeline.failed;
   });
   if (pipeline.failed) return false;
   Output& output = worker.outputs[worker.filledOutputs % kOutputBuffers];
   std::swap(output.bytes, worker.spool.buffer);
   output.size = worker.spool.used;
+  output.sequence = sequence;
   output.endsChunk = endsChunk;
   worker.spool.used = 0;
   ++worker.filledOutputs;
@@ -124,42 +138,48 @@ bool PassOutput(ChunkPipeline& pipeline, Worker& worker, bool endsChunk) {
 }
 
 void WorkerLoop(ChunkPipeline& pipeline, Worker& worker) {
-  for (std::uint64_t round = 0;; ++round) {
-    Chunk& chunk = worker.chunks[round % 2];
+  for (;;) {
+    std::uint64_t sequence = 0;
     {
       std::unique_lock<std::mutex> guard(pipeline.lock);
-      worker.wake.wait(guard,
-                       [&] { return chunk.handedOver || pipeline.stopping || pipeline.failed; });
-      if (!chunk.handedOver || pipeline.failed) return;
+      pipeline.chunkReady.wait(guard, [&] {
+        return pipeline.chunksTaken < pipeline.chunkCount || pipeline.inputDone ||
+               pipeline.stopping || pipeline.failed;
+      });
+      if (pipeline.chunksTaken == pipeline.chunkCount || pipeline.failed) return;
+      sequence = pipeline.chunksTaken++;
     }
+    Chunk& chunk = ChunkFor(pipeline, sequence);
     InputReader reader;
     OpenMemoryInput(reader, chunk.bytes.get(), chunk.cut.viewEnd);
     FormatState format = chunk.format;
     const std::size_t stopAt = chunk.last ? kNoStop : chunk.cut.ownEnd;
-    const bool laidOut = FormatLines(reader, stopAt, format, worker.spool, worker.lines,
-                                     [&](bool last) { return PassOutput(pipeline, worker, last); });
+    const bool laidOut =
+        FormatLines(reader, stopAt, format, worker.spool, worker.lines,
+                    [&](bool last) { return PassOutput(pipeline, worker, sequence, last); });
     if (!laidOut) return;  // only a failed run stops a memory input
     {
       const std::lock_guard<std::mutex> guard(pipeline.lock);
-      chunk.handedOver = false;
+      chunk.inUse = false;
     }
     pipeline.readerWake.notify_one();
   }
 }
 
-// Writes the outputs in the order of their chunks, and each chunk's in the order filled.
+// Writes the outputs in the order of their chunks, and each chunk's in the order filled: a
+// worker lays out its chunks in the order it takes them, which is their order.
 void WriterLoop(ChunkPipeline& pipeline) {
   std::unique_lock<std::mutex> guard(pipeline.lock);
   for (;;) {
-    const std::uint64_t sequence = pipeline.chunksWritten;
-    Worker& worker = WorkerFor(pipeline, sequence);
+    Worker* holder = nullptr;
     pipeline.writerWake.wait(guard, [&] {
-      return worker.writtenOutputs < worker.filledOutputs ||
-             (pipeline.inputDone && sequence == pipeline.chunkCount) || pipeline.failed ||
-             pipeline.stopping;
+      holder = HolderOf(pipeline, pipeline.chunksWritten);
+      return holder != nullptr ||
+             (pipeline.inputDone && pipeline.chunksWritten == pipeline.chunkCount) ||
+             pipeline.failed || pipeline.stopping;
     });
-    if (pipeline.failed || worker.writtenOutputs == worker.filledOutputs) return;
-    Output& output = worker.outputs[worker.writtenOutputs % kOutputBuffers];
+    if (pipeline.failed || holder == nullptr) return;
+    const Output& output = holder->outputs[holder->writtenOutputs % kOutputBuffers];
     guard.unlock();
     const bool written =
         output.size == 0 || platform::Write(pipeline.output, output.bytes.get(), output.size);
@@ -168,8 +188,8 @@ void WriterLoop(ChunkPipeline& pipeline) {
       return;
     }
     guard.lock();
-    ++worker.writtenOutputs;
-    worker.wake.notify_one();
+    ++holder->writtenOutputs;
+    holder->outputWritten.notify_one();
     if (output.endsChunk) {
       ++pipeline.chunksWritten;
       pipeline.readerWake.notify_one();
@@ -221,21 +241,24 @@ bool FillChunk(const platform::File& input, Chunk& chunk, std::size_t& filled, b
 // Waits until the slot `chunk` is free; false when the run has failed.
 bool WaitForSlot(ChunkPipeline& pipeline, Chunk& chunk) {
   std::unique_lock<std::mutex> guard(pipeline.lock);
-  pipeline.readerWake.wait(guard, [&] { return !chunk.handedOver || pipeline.failed; });
+  pipeline.readerWake.wait(guard, [&] { return !chunk.inUse || pipeline.failed; });
   return !pipeline.failed;
 }
 
 void HandOver(ChunkPipeline& pipeline, Chunk& chunk, bool last) {
-  Worker& worker = WorkerFor(pipeline, pipeline.chunkCount);
   {
     const std::lock_guard<std::mutex> guard(pipeline.lock);
     chunk.last = last;
-    chunk.handedOver = true;
+    chunk.inUse = true;
     ++pipeline.chunkCount;
     pipeline.inputDone = last;
   }
-  worker.wake.notify_one();
-  if (last) pipeline.writerWake.notify_one();
+  if (last) {
+    pipeline.chunkReady.notify_all();
+    pipeline.writerWake.notify_one();
+  } else {
+    pipeline.chunkReady.notify_one();
+  }
 }
 
 }  // namespace
@@ -245,8 +268,8 @@ void ChunkPipelineDeleter::operator()(ChunkPipeline* pipeline) const {
     const std::lock_guard<std::mutex> guard(pipeline->lock);
     pipeline->stopping = true;
   }
+  pipeline->chunkReady.notify_all();
   pipeline->writerWake.notify_all();
-  for (int w = 0; w < pipeline->workerCount; ++w) pipeline->workers[w].wake.notify_all();
   delete pipeline;  // joins the threads
 }
 
@@ -275,10 +298,14 @@ ChunkPipelinePtr StartPipeline(int workers, std::size_t spoolBudget) {
       output.bytes.reset(new (std::nothrow) unsigned char[worker.spool.budget]);
       if (output.bytes == nullptr) return nullptr;
     }
-    for (Chunk& chunk : worker.chunks) {
-      chunk.bytes.reset(new (std::nothrow) unsigned char[kChunkBytes]);
-      if (chunk.bytes == nullptr) return nullptr;
-    }
+  }
+  // One chunk for each worker to lay out and one more each for the reading thread to fill.
+  pipeline->chunkSlots = 2 * workers;
+  pipeline->chunks.reset(new (std::nothrow) Chunk[static_cast<std::size_t>(pipeline->chunkSlots)]);
+  if (pipeline->chunks == nullptr) return nullptr;
+  for (int c = 0; c < pipeline->chunkSlots; ++c) {
+    pipeline->chunks[c].bytes.reset(new (std::nothrow) unsigned char[kChunkBytes]);
+    if (pipeline->chunks[c].bytes == nullptr) return nullptr;
   }
   // Threads started so far are counted, so that the deleter stops them if a later one fails.
   try {
@@ -301,7 +328,7 @@ ChunkPipelinePtr StartPipeline(int workers, std::size_t spoolBudget) {
 bool RunPipeline(ChunkPipeline& pipeline, const platform::File& input, const platform::File& output,
                  const FormatState& format, std::uint64_t& lineCount) {
   {
-    // Set before the first chunk is handed over, which the writer sees under the lock.
+    // Set before the first chunk is handed over, which the workers see under the lock.
     const std::lock_guard<std::mutex> guard(pipeline.lock);
     pipeline.output = output;
   }

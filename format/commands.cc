@@ -67,34 +67,42 @@ std::size_t FindCaretBefore(const unsigned char* bytes, std::size_t size,
   // A letter's lower case is its upper case with bit 5 set, and no other byte becomes a
   // lower-case letter that way.
   constexpr unsigned char kCaseBit = 0x20;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen carets at a time, each with the byte behind it, bit k of the mask for bytes[at + k].
+  // Every block is compared whole: a test for carets alone would be mispredicted wherever display
+  // codes stand every few words, while a command is rare.
+  const auto commandCarets = [&](std::size_t at) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i next =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1)),
+                     _mm_set1_epi8(static_cast<char>(kCaseBit)));
+    __m128i matches = _mm_setzero_si128();
+    for (const char letter : letters.lower) {
+      matches = _mm_or_si128(matches, _mm_cmpeq_epi8(next, _mm_set1_epi8(letter)));
+    }
+    const __m128i carets = _mm_cmpeq_epi8(here, _mm_set1_epi8(static_cast<char>(kCaret)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(carets, matches)));
+  };
+  for (; i + 17 <= size; i += 16) {
+    if (const unsigned found = commandCarets(i); found != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(found));
+    }
+  }
+  if (size >= 17 && i + 1 < size) {
+    // The rest: the block that ends with the last caret that has a byte behind it, less the
+    // bytes that the blocks before have already covered.
+    const std::size_t at = size - 17;
+    const unsigned found = commandCarets(at) >> (i - at) << (i - at);
+    return found != 0 ? at + static_cast<std::size_t>(std::countr_zero(found)) : size;
+  }
+#endif
   const auto isLetter = [&](unsigned char byte) {
     for (const char letter : letters.lower) {
       if ((byte | kCaseBit) == static_cast<unsigned char>(letter)) return true;
     }
     return false;
   };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen carets at a time, each with the byte behind it. Carets stand far apart in most text,
-  // so most blocks end at the first test.
-  const __m128i caret = _mm_set1_epi8(static_cast<char>(kCaret));
-  const __m128i caseBit = _mm_set1_epi8(static_cast<char>(kCaseBit));
-  for (; i + 17 <= size; i += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const int carets = _mm_movemask_epi8(_mm_cmpeq_epi8(here, caret));
-    if (carets == 0) continue;
-    const __m128i next =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1)), caseBit);
-    __m128i matches = _mm_setzero_si128();
-    for (const char letter : letters.lower) {
-      matches = _mm_or_si128(matches, _mm_cmpeq_epi8(next, _mm_set1_epi8(letter)));
-    }
-    const int found = carets & _mm_movemask_epi8(matches);
-    if (found != 0) {
-      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
-    }
-  }
-#endif
   for (; i + 1 < size; ++i) {
     if (bytes[i] == kCaret && isLetter(bytes[i + 1])) return i;
   }
