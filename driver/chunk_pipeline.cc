@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -105,18 +106,6 @@ void Fail(ChunkPipeline& pipeline) {
   for (int w = 0; w < pipeline.workerCount; ++w) pipeline.workers[w].outputWritten.notify_all();
 }
 
-// The worker whose next output to write belongs to chunk `sequence`, if any.
-Worker* HolderOf(ChunkPipeline& pipeline, std::uint64_t sequence) {
-  for (int w = 0; w < pipeline.workerCount; ++w) {
-    Worker& worker = pipeline.workers[w];
-    if (worker.writtenOutputs < worker.filledOutputs &&
-        worker.outputs[worker.writtenOutputs % kOutputBuffers].sequence == sequence) {
-      return &worker;
-    }
-  }
-  return nullptr;
-}
-
 // Hands the spool's held output of chunk `sequence` to the writer, once one of the worker's
 // output buffers is free to take its place. False when the run has failed.
 bool PassOutput(ChunkPipeline& pipeline, Worker& worker, std::uint64_t sequence, bool endsChunk) {
@@ -166,34 +155,68 @@ void WorkerLoop(ChunkPipeline& pipeline, Worker& worker) {
   }
 }
 
-// Writes the outputs in the order of their chunks, and each chunk's in the order filled: a
-// worker lays out its chunks in the order it takes them, which is their order.
+// Held outputs taken for one write: all that lie ready in order, up to a limit, so that the
+// file takes them in one call.
+struct Gathered {
+  static constexpr std::size_t kMost = 16;
+  std::array<Worker*, kMost> holders;
+  std::array<std::span<const unsigned char>, kMost> pieces;
+  std::array<bool, kMost> endsChunk;
+  std::size_t count = 0;
+};
+
+// Gathers the outputs that follow the last one written, in the order of their chunks and each
+// chunk's in the order filled: a worker lays out its chunks in the order it takes them, which is
+// their order, so each worker's outputs are written first in, first out.
+void GatherNext(ChunkPipeline& pipeline, Gathered& gathered) {
+  gathered.count = 0;
+  std::array<std::uint64_t, kMaxWorkers> taken{};  // of each worker's outputs, those gathered
+  std::uint64_t sequence = pipeline.chunksWritten;
+  while (gathered.count < Gathered::kMost) {
+    int w = 0;
+    for (; w < pipeline.workerCount; ++w) {
+      const Worker& worker = pipeline.workers[w];
+      const std::uint64_t next = worker.writtenOutputs + taken[w];
+      if (next < worker.filledOutputs &&
+          worker.outputs[next % kOutputBuffers].sequence == sequence) {
+        break;
+      }
+    }
+    if (w == pipeline.workerCount) return;
+    Worker& worker = pipeline.workers[w];
+    const Output& output = worker.outputs[(worker.writtenOutputs + taken[w]++) % kOutputBuffers];
+    gathered.holders[gathered.count] = &worker;
+    gathered.pieces[gathered.count] = {output.bytes.get(), output.size};
+    gathered.endsChunk[gathered.count] = output.endsChunk;
+    ++gathered.count;
+    if (output.endsChunk) ++sequence;
+  }
+}
+
+// Writes the outputs in order, as many at once as lie ready.
 void WriterLoop(ChunkPipeline& pipeline) {
+  Gathered gathered;
   std::unique_lock<std::mutex> guard(pipeline.lock);
   for (;;) {
-    Worker* holder = nullptr;
     pipeline.writerWake.wait(guard, [&] {
-      holder = HolderOf(pipeline, pipeline.chunksWritten);
-      return holder != nullptr ||
+      GatherNext(pipeline, gathered);
+      return gathered.count > 0 ||
              (pipeline.inputDone && pipeline.chunksWritten == pipeline.chunkCount) ||
              pipeline.failed || pipeline.stopping;
     });
-    if (pipeline.failed || holder == nullptr) return;
-    const Output& output = holder->outputs[holder->writtenOutputs % kOutputBuffers];
+    if (pipeline.failed || gathered.count == 0) return;
     guard.unlock();
-    const bool written =
-        output.size == 0 || platform::Write(pipeline.output, output.bytes.get(), output.size);
-    if (!written) {
+    if (!platform::WriteGathered(pipeline.output, {gathered.pieces.data(), gathered.count})) {
       Fail(pipeline);
       return;
     }
     guard.lock();
-    ++holder->writtenOutputs;
-    holder->outputWritten.notify_one();
-    if (output.endsChunk) {
-      ++pipeline.chunksWritten;
-      pipeline.readerWake.notify_one();
+    for (std::size_t i = 0; i < gathered.count; ++i) {
+      ++gathered.holders[i]->writtenOutputs;
+      gathered.holders[i]->outputWritten.notify_one();
+      if (gathered.endsChunk[i]) ++pipeline.chunksWritten;
     }
+    pipeline.readerWake.notify_one();
   }
 }
 
@@ -282,8 +305,8 @@ ChunkPipelinePtr StartPipeline(int workers, std::size_t spoolBudget) {
   // The output budget is shared among all the workers' buffers, each taking at least one
   // longest line.
   const auto buffersPerWorker = static_cast<std::size_t>(kOutputBuffers + 1);
-  const auto most = static_cast<int>(
-      std::max<std::size_t>(spoolBudget / (buffersPerWorker * kLargestSpooledLine), 1));
+  const auto most = static_cast<int>(std::clamp<std::size_t>(
+      spoolBudget / (buffersPerWorker * kLargestSpooledLine), 1, kMaxWorkers));
   workers = std::clamp(workers, 1, most);
   const std::size_t bufferSize =
       spoolBudget / (buffersPerWorker * static_cast<std::size_t>(workers));

@@ -24,9 +24,10 @@ using ChunkPipelinePtr = std::unique_ptr<ChunkPipeline, ChunkPipelineDeleter>;
 /// Workers worth starting on this machine: 0 where one thread does best.
 int PipelineWorkers();
 
-/// Takes all the memory of a pipeline of `workers` threads (at least 1), whose held output stays
-/// within `spoolBudget` bytes, and starts the threads, which wait for chunks. Null when the memory
-/// or a thread cannot be had.
+/// Takes all the memory of a pipeline of `workers` layout threads and a writing thread, and starts
+/// the threads, which wait for chunks. The held output stays within `spoolBudget` bytes; the
+/// workers are held between 1 and the most that pay, fewer where the budget is small. Null when
+/// the memory or a thread cannot be had.
 ChunkPipelinePtr StartPipeline(int workers, std::size_t spoolBudget);
 
 /// Reads `input` to its end (or to a Ctrl-Z) and writes the formatted lines to `output`, starting

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ long Read(const File& file, unsigned char* buffer, std::size_t size);
 /// Hands all `size` bytes to the file, retrying short and interrupted writes. False when the
 /// file accepts no more (a full disk) or the write fails.
 [[nodiscard]] bool Write(const File& file, const unsigned char* bytes, std::size_t size);
+
+/// Hands all the bytes of `pieces` to the file in order, as Write does; where the system can, in
+/// one call, which lets it take large writes a large page at a time.
+[[nodiscard]] bool WriteGathered(const File& file,
+                                 std::span<const std::span<const unsigned char>> pieces);
 
 /// Closes the file (a borrowed stream stays open); false when the system reports a failure.
 bool Close(File& file);

@@ -1,8 +1,11 @@
 // The platform layer on Linux and other POSIX systems: descriptors, read(2) and write(2).
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 
@@ -91,6 +94,34 @@ long Read(const File& file, unsigned char* buffer, std::size_t size) {
 
 bool Write(const File& file, const unsigned char* bytes, std::size_t size) {
   return WriteAll(Descriptor(file), bytes, size);
+}
+
+bool WriteGathered(const File& file, std::span<const std::span<const unsigned char>> pieces) {
+  // A few pieces at a time, each group retried from where a short write left it.
+  constexpr std::size_t kGroup = 16;
+  std::array<iovec, kGroup> vectors;
+  while (!pieces.empty()) {
+    const std::size_t count = std::min(pieces.size(), kGroup);
+    for (std::size_t i = 0; i < count; ++i) {
+      vectors[i] = iovec{const_cast<unsigned char*>(pieces[i].data()), pieces[i].size()};
+    }
+    pieces = pieces.subspan(count);
+    iovec* next = vectors.data();
+    iovec* const end = next + count;
+    while (next != end) {
+      const ssize_t put = writev(Descriptor(file), next, static_cast<int>(end - next));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0 || (put == 0 && next->iov_len > 0)) return false;
+      // Past the pieces written whole, and into the one written in part.
+      auto left = static_cast<std::size_t>(put);
+      for (; next != end && left >= next->iov_len; ++next) left -= next->iov_len;
+      if (next != end) {
+        next->iov_base = static_cast<unsigned char*>(next->iov_base) + left;
+        next->iov_len -= left;
+      }
+    }
+  }
+  return true;
 }
 
 bool Close(File& file) {

@@ -209,6 +209,14 @@ bool Write(const File& file, const unsigned char* bytes, std::size_t size) {
   return WriteAll(Handle(file), bytes, size);
 }
 
+bool WriteGathered(const File& file, std::span<const std::span<const unsigned char>> pieces) {
+  // WriteFileGather takes only unbuffered files: one write per piece.
+  for (const std::span<const unsigned char> piece : pieces) {
+    if (!WriteAll(Handle(file), piece.data(), piece.size())) return false;
+  }
+  return true;
+}
+
 bool Close(File& file) {
   const HANDLE handle = Handle(file);
   const bool borrowed = file.borrowed;
