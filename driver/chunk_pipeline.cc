@@ -22,10 +22,9 @@ namespace tavo {
 
 namespace {
 
-// Input bytes read for one chunk: small enough that a chunk's output nearly always fits one of
-// its worker's output buffers (each a share of the run's output budget), large enough that
-// handing a chunk over costs next to nothing.
-constexpr std::size_t kChunkBytes = 32 * 1024;
+// A full chunk of this size holds two line starts, or a line longer than any kept that can be
+// shortened: two lines of 255 characters and their line ends take 514 bytes.
+constexpr std::size_t kLeastChunkBytes = 1024;
 
 // Beyond this many workers the reading and writing of the file, not the layout, sets the pace.
 constexpr int kMaxWorkers = 6;
@@ -38,7 +37,7 @@ constexpr unsigned char kCtrlZ = 26;
 
 // A chunk's input and what its worker needs to lay it out.
 struct Chunk {
-  std::unique_ptr<unsigned char[]> bytes;  // kChunkBytes
+  std::unique_ptr<unsigned char[]> bytes;  // chunkBytes
   ChunkCut cut{};                          // the last chunk's cut spans all its bytes
   bool last = false;                       // ends at the end of the input
   FormatState format;                      // the settings at its first line
@@ -76,6 +75,7 @@ struct ChunkPipeline {
   // Chunk `sequence` lives in chunks[sequence % chunkSlots] from the time it is read until it is
   // laid out. The reading thread fills the slots in turn and the workers take them in turn.
   int chunkSlots = 0;
+  std::size_t chunkBytes = 0;
   std::unique_ptr<Chunk[]> chunks;
   std::uint64_t chunkCount = 0;  // chunks handed over so far
   bool inputDone = false;        // the last chunk is among them
@@ -243,10 +243,11 @@ void ApplyChunkCommands(const unsigned char* bytes, const ChunkCut& cut, FormatS
 
 // Fills the chunk behind the `filled` bytes it already holds, up to its size or the end of the
 // input; a Ctrl-Z ends the input where it stands. False when reading fails.
-bool FillChunk(const platform::File& input, Chunk& chunk, std::size_t& filled, bool& atEnd) {
-  while (!atEnd && filled < kChunkBytes) {
+bool FillChunk(const platform::File& input, std::size_t chunkBytes, Chunk& chunk,
+               std::size_t& filled, bool& atEnd) {
+  while (!atEnd && filled < chunkBytes) {
     unsigned char* space = chunk.bytes.get() + filled;
-    const long got = platform::Read(input, space, kChunkBytes - filled);
+    const long got = platform::Read(input, space, chunkBytes - filled);
     if (got < 0) return false;
     if (got == 0) {
       atEnd = true;
@@ -301,7 +302,7 @@ int PipelineWorkers() {
   return cores < 2 ? 0 : static_cast<int>(std::min<unsigned>(cores, kMaxWorkers));
 }
 
-ChunkPipelinePtr StartPipeline(int workers, std::size_t spoolBudget) {
+ChunkPipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chunkBytes) {
   // The output budget is shared among all the workers' buffers, each taking at least one
   // longest line.
   const auto buffersPerWorker = static_cast<std::size_t>(kOutputBuffers + 1);
@@ -324,10 +325,11 @@ ChunkPipelinePtr StartPipeline(int workers, std::size_t spoolBudget) {
   }
   // One chunk for each worker to lay out and one more each for the reading thread to fill.
   pipeline->chunkSlots = 2 * workers;
+  pipeline->chunkBytes = std::max(chunkBytes, kLeastChunkBytes);
   pipeline->chunks.reset(new (std::nothrow) Chunk[static_cast<std::size_t>(pipeline->chunkSlots)]);
   if (pipeline->chunks == nullptr) return nullptr;
   for (int c = 0; c < pipeline->chunkSlots; ++c) {
-    pipeline->chunks[c].bytes.reset(new (std::nothrow) unsigned char[kChunkBytes]);
+    pipeline->chunks[c].bytes.reset(new (std::nothrow) unsigned char[pipeline->chunkBytes]);
     if (pipeline->chunks[c].bytes == nullptr) return nullptr;
   }
   // Threads started so far are counted, so that the deleter stops them if a later one fails.
@@ -360,7 +362,7 @@ bool RunPipeline(ChunkPipeline& pipeline, const platform::File& input, const pla
   std::size_t filled = 0;
   bool atEnd = false;
   for (;;) {
-    if (!FillChunk(input, *chunk, filled, atEnd)) {
+    if (!FillChunk(input, pipeline.chunkBytes, *chunk, filled, atEnd)) {
       Fail(pipeline);
       return false;
     }

@@ -53,11 +53,12 @@ bool NamesEqualIgnoringCase(const std::string& first, const std::string& second)
                     [](unsigned char a, unsigned char b) { return UpperChar(a) == UpperChar(b); });
 }
 
-int ConvertFile(RunState& run, std::size_t spoolBudget, int workers) {
+int ConvertFile(RunState& run, std::size_t spoolBudget, int workers, std::size_t chunkBytes) {
   InputReader reader;
   if (!OpenInput(reader, run.inputName)) return kExitInputNotFound;
   // On several threads where the machine has the cores and the memory, on one otherwise.
-  const ChunkPipelinePtr pipeline = workers > 0 ? StartPipeline(workers, spoolBudget) : nullptr;
+  const ChunkPipelinePtr pipeline =
+      workers > 0 ? StartPipeline(workers, spoolBudget, chunkBytes) : nullptr;
   LineSpool spool;
   if (pipeline == nullptr && (!ReserveInput(reader) || !ReserveSpool(spool, spoolBudget))) {
     CloseInput(reader);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/chunk_pipeline.h"
 #include "driver/run_state.h"
 #include "textio/output_spool.h"
 
@@ -26,10 +27,11 @@ int RunTavo(const std::vector<std::string>& parameters);
 
 /// Opens the input, takes all the memory the run needs, creates the output, formats every input
 /// line into it and closes both, writing nothing to the console. Holds at most `spoolBudget`
-/// bytes of output; with `workers` above 0 lays out on that many threads where it can have them.
-/// Gives kExitOk or the code of the failure that ended the run; without the memory the output
-/// is not touched.
-int ConvertFile(RunState& run, std::size_t spoolBudget = kSpoolBudget, int workers = 0);
+/// bytes of output; with `workers` above 0 lays out on that many threads where it can have them,
+/// in chunks of `chunkBytes` of input. Gives kExitOk or the code of the failure that ended the
+/// run; without the memory the output is not touched.
+int ConvertFile(RunState& run, std::size_t spoolBudget = kSpoolBudget, int workers = 0,
+                std::size_t chunkBytes = kChunkBytes);
 
 /// Completes the open "Processing" line and writes the message for `code` (1, 2, 3 or 5)
 /// between empty lines. Gives `code` back as the exit status.

@@ -6,13 +6,14 @@
 // bytes behind it are the input file; otherwise the whole input is the file and there are no
 // options.
 //
-// Each input is converted twice, with a spool budget so small that a burst follows every few
-// lines and with the full budget. Checked: both runs succeed and write the same bytes; the output
-// is lines of at most 255 characters, each ended by CR LF, with no Ctrl-Z; it has no more lines
-// than the input has, and exactly as many when no line carries "^X"; the characters that are
-// neither spaces nor line ends appear in the input, in the same order; and in a file without a
-// caret, which has no commands, each output line holds the characters other than spaces of its
-// input line, all of them unless the margin in front pushes the line past 255.
+// Each input is converted three times: with a spool budget so small that a burst follows every
+// few lines, with the full budget, and with the full budget on several threads in small chunks.
+// Checked: all runs succeed and write the same bytes; the output is lines of at most 255
+// characters, each ended by CR LF, with no Ctrl-Z; it has no more lines than the input has, and
+// exactly as many when no line carries "^X"; the characters that are neither spaces nor line
+// ends appear in the input, in the same order; and in a file without a caret, which has no
+// commands, each output line holds the characters other than spaces of its input line, all of
+// them unless the margin in front pushes the line past 255.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -43,6 +44,11 @@ constexpr char kSpace = ' ';
 
 // Room for one longest line and three empty lines: the spool writes a burst every few lines.
 constexpr std::size_t kTinyBudget = tavo::kLargestSpooledLine + 3 * 2;
+
+// On several threads the input is cut into chunks of the smallest size, so that an input of a
+// few kilobytes crosses several chunk boundaries.
+constexpr int kWorkers = 3;
+constexpr std::size_t kSmallestChunk = 1024;
 
 [[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
   std::fprintf(stderr, "fuzz_convert: %s%s%.*s\n", what, detail.empty() ? "" : ": ",
@@ -171,10 +177,10 @@ std::vector<std::string_view> OutputLines(std::string_view output) {
 }
 
 std::string Convert(const MemoryFile& out, const std::vector<std::string>& parameters,
-                    std::size_t budget) {
+                    std::size_t budget, int workers = 0) {
   tavo::RunState run;
   tavo::ParseOptions(parameters, run);
-  const int status = tavo::ConvertFile(run, budget);
+  const int status = tavo::ConvertFile(run, budget, workers, kSmallestChunk);
   if (status != tavo::kExitOk) Fail("ConvertFile failed", std::to_string(status));
   return ReadWhole(out);
 }
@@ -203,6 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bursts = Convert(out, parameters, kTinyBudget);
   const std::string whole = Convert(out, parameters, tavo::kSpoolBudget);
   if (bursts != whole) Fail("output depends on the spool budget");
+  if (Convert(out, parameters, tavo::kSpoolBudget, kWorkers) != whole) {
+    Fail("output on several threads differs from the output on one");
+  }
 
   const std::string_view read = file.substr(0, file.find(kCtrlZ));
   const std::vector<std::string_view> outputLines = OutputLines(whole);

@@ -26,12 +26,12 @@ struct Conversion {
 };
 
 Conversion Convert(const ScopedTempDir& dir, const std::string& input, std::size_t budget,
-                   int workers) {
+                   int workers, std::size_t chunkBytes = kChunkBytes) {
   WriteBytes(dir.Path("in.txt"), input);
   RunState run;
   run.inputName = dir.Path("in.txt");
   run.outputName = dir.Path("out.txt");
-  const int status = ConvertFile(run, budget, workers);
+  const int status = ConvertFile(run, budget, workers, chunkBytes);
   return {status, ReadBytes(dir.Path("out.txt")), run.lineCount};
 }
 
@@ -94,13 +94,16 @@ TEST(ChunkPipelineTest, GivesWhatOneThreadGives) {
     SCOPED_TRACE(c.name);
     const Conversion alone = Convert(dir, c.input, c.budget, 0);
     ASSERT_EQ(alone.status, kExitOk);
-    for (const int workers : {1, 3, 8}) {
-      SCOPED_TRACE(workers);
-      const Conversion shared = Convert(dir, c.input, c.budget, workers);
-      EXPECT_EQ(shared.status, kExitOk);
-      EXPECT_EQ(shared.lines, alone.lines);
-      ASSERT_EQ(shared.output.size(), alone.output.size());
-      EXPECT_TRUE(shared.output == alone.output);
+    // The smallest chunks put a boundary every few lines.
+    for (const std::size_t chunkBytes : {kChunkBytes, std::size_t{1024}}) {
+      for (const int workers : {1, 3, 8}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers, chunks of " + std::to_string(chunkBytes));
+        const Conversion shared = Convert(dir, c.input, c.budget, workers, chunkBytes);
+        EXPECT_EQ(shared.status, kExitOk);
+        EXPECT_EQ(shared.lines, alone.lines);
+        ASSERT_EQ(shared.output.size(), alone.output.size());
+        EXPECT_TRUE(shared.output == alone.output);
+      }
     }
   }
 }
