@@ -393,8 +393,10 @@ bool RunPipeline(ChunkPipeline& pipeline, const platform::File& input, const pla
   std::unique_lock<std::mutex> guard(pipeline.lock);
   pipeline.readerWake.wait(
       guard, [&] { return pipeline.chunksWritten == pipeline.chunkCount || pipeline.failed; });
+  if (pipeline.failed) return false;
+  // Every line was counted before its output was handed on: the counts are final.
   for (int w = 0; w < pipeline.workerCount; ++w) lineCount += pipeline.workers[w].lines;
-  return !pipeline.failed;
+  return true;
 }
 
 }  // namespace tavo

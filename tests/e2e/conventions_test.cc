@@ -160,17 +160,18 @@ TEST(SameFileTest, DeviceNamedTwiceIsNoFileFormattedIntoItself) {
 
 // GCC says so with a macro, clang through __has_feature.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVO_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TAVO_SHADOW_SANITIZER 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVO_ADDRESS_SANITIZER 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAVO_SHADOW_SANITIZER 1
 #endif
 
 TEST(MemoryTest, RunWithoutItsMemoryLeavesTheOutputUntouched) {
-#if defined(TAVO_ADDRESS_SANITIZER)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#if defined(TAVO_SHADOW_SANITIZER)
+  GTEST_SKIP() << "The sanitizer's shadow memory takes more address space than any limit here "
+                  "allows";
 #else
   if (testing::kOnWindows) GTEST_SKIP() << "Windows has no address-space limit per process";
   ScopedTempDir dir;
