@@ -28,8 +28,9 @@ constexpr int kFrontParked = 255;
 struct Gaps {
   int count;
   int length;  // of the line
-  // Run k spans the indexes bound[2k] to bound[2k + 1] - 1 of the line.
-  std::array<std::uint8_t, 2 * kMaxGaps> bound;
+  // Run k spans the indexes bound[2k] to bound[2k + 1] - 1 of the line. FindGaps stores the
+  // bounds 8 at a time: room for 8 beyond the last.
+  std::array<std::uint8_t, 2 * kMaxGaps + 8> bound;
   std::array<std::uint8_t, kMaxGaps> added;
 };
 
@@ -80,7 +81,7 @@ inline std::uint64_t SpaceWord(const unsigned char* line, int base, int count) {
 
 // The number of bits set. Without a population-count instruction in the target's baseline,
 // std::popcount becomes a library call; this is a handful of plain operations.
-int CountBits(std::uint64_t bits) {
+constexpr int CountBits(std::uint64_t bits) {
   bits -= (bits >> 1) & 0x5555555555555555ULL;
   bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
@@ -103,13 +104,50 @@ void ForEachRunWord(const unsigned char* text, int length, Visit visit) {
   }
 }
 
+// For each byte value, the indexes of its set bits, lowest first, one to a byte of the entry:
+// the entry's bytes in memory order on this little-endian target.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::array<std::uint64_t, 256> kBitIndexes = [] {
+  std::array<std::uint64_t, 256> indexes{};
+  for (int value = 0; value < 256; ++value) {
+    int found = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((value >> bit & 1) != 0) indexes[value] |= std::uint64_t(bit) << (8 * found++);
+    }
+  }
+  return indexes;
+}();
+
+constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (int value = 0; value < 256; ++value) counts[value] = std::uint8_t(CountBits(value));
+  return counts;
+}();
+
+// Appends to `list` the index of each bit set in `bits` (a word of the line from index `base`,
+// with bits set only up to `last`, at most 63), lowest first, and answers how many. They are
+// taken 8 at a time: each byte's come from the table, all 8 stored at once, and the list moves
+// on by the number set; so `list` must have room for 8 beyond them. An index is at most 255
+// and a byte's base at most 248, so adding the base to the bytes of an entry carries into none.
+inline int ListBits(std::uint64_t bits, int base, int last, std::uint8_t* list) {
+  int listed = 0;
+  for (int i = 0; i <= last / 8; ++i) {
+    const unsigned value = static_cast<unsigned>(bits >> (8 * i)) & 0xFF;
+    const auto byteBase = static_cast<std::uint64_t>(base + 8 * i);
+    const std::uint64_t indexes = kBitIndexes[value] + byteBase * 0x0101010101010101ULL;
+    std::memcpy(list + listed, &indexes, sizeof indexes);
+    listed += kBitCounts[value];
+  }
+  return listed;
+}
+
+// Starts and ends alternate, a start first, so together they list the bounds in order.
 void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
-  // Starts and ends alternate, a start first, so together they list the bounds in order.
   int bounds = 0;
   ForEachRunWord(text, length, [&](int w, std::uint64_t starts, std::uint64_t ends) {
-    for (std::uint64_t rest = starts | ends; rest != 0; rest &= rest - 1) {
-      gaps.bound[bounds++] = static_cast<std::uint8_t>(w * kBitsPerWord + std::countr_zero(rest));
-    }
+    const int base = w * kBitsPerWord;
+    bounds += ListBits(starts | ends, base, std::min(length - base, kBitsPerWord - 1),
+                       gaps.bound.data() + bounds);
   });
   gaps.count = bounds / 2;
   gaps.length = length;
@@ -377,35 +415,52 @@ constexpr std::array<unsigned char, kPiece> kPieceOfSpaces = [] {
   return spaces;
 }();
 
-// Moves the `count` characters at `from` to `to` in whole pieces, then puts `spaces` spaces
-// behind them, and answers where the spaces end. Most words and runs take one piece each.
-inline unsigned char* PutPiece(unsigned char* to, const unsigned char* from, int count,
-                               int spaces) {
-  std::memcpy(to, from, kPiece);
-  if (count > kPiece) [[unlikely]] {
-    for (int i = kPiece; i < count; i += kPiece) std::memcpy(to + i, from + i, kPiece);
+// Writes a padded line with its runs widened to a padded output, run by run. Each word is
+// moved with the run in front of it, one piece for most, then a piece of spaces is put behind
+// the run. `moved` points to where index 0 of the line would go given the spaces added so far,
+// so that both pieces are stored at an index of the line.
+struct RunWriter {
+  const unsigned char* text;
+  unsigned char* moved;
+  std::size_t from = 0;  // the first index not yet moved
+
+  // Runs `first` to `last` - 1, run k ending at index end(k) and gaining added(k) spaces. The
+  // two counts are tested at once: neither is above a piece when their bits together are not.
+  template <typename End, typename Added>
+  void Runs(int first, int last, End end, Added added) {
+    for (int k = first; k < last; ++k) {
+      const std::size_t to = end(k);
+      const std::size_t spaces = added(k);
+      std::memcpy(moved + from, text + from, kPiece);
+      std::memcpy(moved + to, kPieceOfSpaces.data(), kPiece);
+      if (((to - from) | spaces) > kPiece) [[unlikely]] {
+        for (std::size_t i = from + kPiece; i < to; i += kPiece) {
+          std::memcpy(moved + i, text + i, kPiece);
+        }
+        for (std::size_t i = 0; i < spaces; i += kPiece) {
+          std::memcpy(moved + to + i, kPieceOfSpaces.data(), kPiece);
+        }
+      }
+      moved += spaces;
+      from = to;
+    }
   }
-  to += count;
-  std::memcpy(to, kPieceOfSpaces.data(), kPiece);
-  if (spaces > kPiece) [[unlikely]] {
-    for (int i = kPiece; i < spaces; i += kPiece)
-      std::memcpy(to + i, kPieceOfSpaces.data(), kPiece);
+
+  // The rest of the line, which has `length` characters; answers the length written.
+  int Finish(int length, const unsigned char* out) {
+    for (std::size_t i = from; i < static_cast<std::size_t>(length); i += kPiece) {
+      std::memcpy(moved + i, text + i, kPiece);
+    }
+    return static_cast<int>(moved + length - out);
   }
-  return to + spaces;
-}
+};
 
 // The padded line with each run widened by its added spaces, written to the padded `out`.
 int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out) {
-  unsigned char* written = out;
-  const unsigned char* from = text;
-  for (int k = 0; k < gaps.count; ++k) {
-    // The characters up to the end of the run, its own spaces included, then the added ones.
-    const unsigned char* to = text + End(gaps, k);
-    written = PutPiece(written, from, static_cast<int>(to - from), gaps.added[k]);
-    from = to;
-  }
-  const int rest = static_cast<int>(text + gaps.length - from);
-  return static_cast<int>(PutPiece(written, from, rest, 0) - out);
+  RunWriter writer{text, out};
+  writer.Runs(
+      0, gaps.count, [&](int k) { return End(gaps, k); }, [&](int k) { return gaps.added[k]; });
+  return writer.Finish(gaps.length, out);
 }
 
 // L widens every run once a pass, in order, except a final single space, which a forward search
@@ -431,13 +486,15 @@ int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEn
     const int kept = fromEnd ? 0 : length - 1;
     spaces[kept / kBitsPerWord] &= ~(std::uint64_t{1} << (kept % kBitsPerWord));
   }
-  std::array<std::uint64_t, kWords> ends;
+  // The ends of the runs, where the characters behind them start.
+  std::array<std::uint8_t, kMaxGaps + 8> ends;
   int runs = 0;
   std::uint64_t carry = 0;  // whether the character in front of the word is a space
   for (int w = 0; w < words; ++w) {
+    const int base = w * kBitsPerWord;
     const std::uint64_t behind = spaces[w] << 1 | carry;
-    runs += CountBits(spaces[w] & ~behind);
-    ends[w] = ~spaces[w] & behind;
+    runs += ListBits(~spaces[w] & behind, base, std::min(length - base, kBitsPerWord - 1),
+                     ends.data() + runs);
     carry = spaces[w] >> (kBitsPerWord - 1);
   }
   if (runs == 0) {
@@ -449,21 +506,13 @@ int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEn
   const int extra = target - length;
   const int each = extra < runs ? 0 : extra / runs;
   const int more = extra < runs ? extra : extra % runs;
-  const unsigned first = fromEnd ? static_cast<unsigned>(runs - more) : 0;
-  unsigned char* written = out;
-  const unsigned char* from = text;
-  unsigned k = 0;  // the run, counted from the start
-  for (int w = 0; w < words; ++w) {
-    const unsigned char* base = text + w * kBitsPerWord;
-    for (std::uint64_t rest = ends[w]; rest != 0; rest &= rest - 1, ++k) {
-      const unsigned char* to = base + std::countr_zero(rest);
-      const int added = each + (k - first < static_cast<unsigned>(more) ? 1 : 0);
-      written = PutPiece(written, from, static_cast<int>(to - from), added);
-      from = to;
-    }
-  }
-  const int rest = static_cast<int>(text + length - from);
-  return static_cast<int>(PutPiece(written, from, rest, 0) - out);
+  const int first = fromEnd ? runs - more : 0;
+  const auto end = [&](int k) { return ends[k]; };
+  RunWriter writer{text, out};
+  writer.Runs(0, first, end, [&](int) { return each; });
+  writer.Runs(first, first + more, end, [&](int) { return each + 1; });
+  writer.Runs(first + more, runs, end, [&](int) { return each; });
+  return writer.Finish(length, out);
 }
 
 // Justify from a padded line to a padded output, which must not overlap; the length is below
