@@ -31,7 +31,9 @@ struct Gaps {
   // Run k spans the indexes bound[2k] to bound[2k + 1] - 1 of the line. FindGaps stores the
   // bounds 8 at a time: room for 8 beyond the last.
   std::array<std::uint8_t, 2 * kMaxGaps + 8> bound;
-  std::array<std::uint8_t, kMaxGaps> added;
+  // The spaces each run gains, cleared by FindGaps a piece of 16 at a time: room for 16 beyond
+  // the last run.
+  std::array<std::uint8_t, kMaxGaps + 16> added;
 };
 
 int Start(const Gaps& gaps, int k) { return gaps.bound[2 * k]; }
@@ -151,6 +153,9 @@ void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
   });
   gaps.count = bounds / 2;
   gaps.length = length;
+  // A few plain stores: a call to memset costs more for a dozen runs.
+  constexpr std::array<std::uint8_t, 16> kNone{};
+  for (int k = 0; k < gaps.count; k += 16) std::memcpy(gaps.added.data() + k, kNone.data(), 16);
 }
 
 // Whether the line ends in a single space, which a forward search finds at the line's last
@@ -186,7 +191,6 @@ int MostPasses(int slope, int room) { return slope <= 0 ? kManyPasses : room / s
 // counted, from how fast the middle run and its neighbour move against half, and added at once.
 void FillC(Gaps& gaps, int target) {
   const int count = gaps.count;
-  std::fill_n(gaps.added.begin(), count, 0);
   int length = gaps.length;
   // The right cursor never widens a final single space, the left one a single space at 1.
   const int lastRight = count - 1 - (EndsInSingleSpace(gaps) ? 1 : 0);
@@ -307,7 +311,6 @@ void FillC(Gaps& gaps, int target) {
 // the back cursor widens while its first position lies beyond (length + 1) / 2 + 1.
 void FillO(Gaps& gaps, int target) {
   const int count = gaps.count;
-  std::fill_n(gaps.added.begin(), count, 0);
   int length = gaps.length;
   const auto half = [&] { return length / 2; };
   // The distance from the first space of run k to that of run k + 1, before the fill.
