@@ -64,20 +64,36 @@ std::uint64_t SpaceBits(const unsigned char* text) {
 }
 #endif
 
-// The lines handled here are padded: at least kSlack characters behind the line may be read,
+// Most lines handled here are padded: at least kSlack characters behind the line may be read,
 // and as many written behind the widened line. The pieces of a line are then moved kPiece bytes
 // at a time, a pair of vector instructions each, with no test for the end of the buffer, and the
-// bytes moved beyond a piece are overwritten by the next one.
+// bytes moved beyond a piece are overwritten by the next one. A line of at least kPiece
+// characters may also be taken exact, read and written within its bounds (JustifyInto's): the
+// last chunk is classified from the last kClassifyChunk characters, and the pieces near the end
+// moved by exact sizes. That spares copying the line into a padded buffer and the widened line
+// out of one, whose loads would span several of the stores before them.
 constexpr int kPiece = 16;
 constexpr int kSlack = kPiece;
+static_assert(kClassifyChunk <= kPiece);
 
-// The spaces among the `count` (at most 64) characters of the padded `line` from index `base`
-// on, bit j for line[base + j]. Whole chunks are classified, and the bits of the characters
-// beyond `count` cleared.
-inline std::uint64_t SpaceWord(const unsigned char* line, int base, int count) {
-  const unsigned char* text = line + base;
+enum class Room { kPadded, kExact };
+
+// The spaces among the `count` (at most 64) characters of `line` from index `base` on, bit j
+// for line[base + j]. Whole chunks are classified, and the bits of the characters beyond
+// `count` cleared. Taken exact, a chunk that would pass the end of the line is classified from
+// the chunk that ends with the line, its bits shifted down to where they belong.
+template <Room room>
+std::uint64_t SpaceWord(const unsigned char* line, int length, int base, int count) {
   std::uint64_t bits = 0;
-  for (int j = 0; j < count; j += kClassifyChunk) bits |= SpaceBits(text + j) << j;
+  for (int j = 0; j < count; j += kClassifyChunk) {
+    const int chunk = base + j;
+    if (room == Room::kExact && chunk + kClassifyChunk > length) {
+      const int beyond = chunk + kClassifyChunk - length;
+      bits |= SpaceBits(line + length - kClassifyChunk) >> beyond << j;
+      break;
+    }
+    bits |= SpaceBits(line + chunk) << j;
+  }
   return count < kBitsPerWord ? bits & ((std::uint64_t{1} << count) - 1) : bits;
 }
 
@@ -94,12 +110,13 @@ constexpr int CountBits(std::uint64_t bits) {
 // visit(w, starts, ends), starts bit i when index 64w + i is the first space of a run, ends bit i
 // when it is the first character behind a run (the length, for a run that ends the line). The
 // words cover the indexes 0 to the length; beyond the line nothing is a space.
-template <typename Visit>
+template <Room room, typename Visit>
 void ForEachRunWord(const unsigned char* text, int length, Visit visit) {
   std::uint64_t carry = 0;  // whether the character in front of the word is a space
   for (int w = 0; w <= length / kBitsPerWord; ++w) {
     const int base = w * kBitsPerWord;
-    const std::uint64_t spaces = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
+    const std::uint64_t spaces =
+        SpaceWord<room>(text, length, base, std::min(length - base, kBitsPerWord));
     const std::uint64_t behind = spaces << 1 | carry;  // the character in front is a space
     visit(w, spaces & ~behind, ~spaces & behind);
     carry = spaces >> (kBitsPerWord - 1);
@@ -144,9 +161,10 @@ inline int ListBits(std::uint64_t bits, int base, int last, std::uint8_t* list) 
 }
 
 // Starts and ends alternate, a start first, so together they list the bounds in order.
+template <Room room>
 void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
   int bounds = 0;
-  ForEachRunWord(text, length, [&](int w, std::uint64_t starts, std::uint64_t ends) {
+  ForEachRunWord<room>(text, length, [&](int w, std::uint64_t starts, std::uint64_t ends) {
     const int base = w * kBitsPerWord;
     bounds += ListBits(starts | ends, base, std::min(length - base, kBitsPerWord - 1),
                        gaps.bound.data() + bounds);
@@ -418,30 +436,39 @@ constexpr std::array<unsigned char, kPiece> kPieceOfSpaces = [] {
   return spaces;
 }();
 
-// Writes a padded line with its runs widened to a padded output, run by run. Each word is
-// moved with the run in front of it, one piece for most, then a piece of spaces is put behind
-// the run. `moved` points to where index 0 of the line would go given the spaces added so far,
-// so that both pieces are stored at an index of the line.
+// Writes a line with its runs widened, run by run. Each word is moved with the run in front of
+// it, one piece for most, then a piece of spaces is put behind the run. `moved` points to where
+// index 0 of the line would go given the spaces added so far, so that both pieces are stored at
+// an index of the line. A line taken exact has its runs moved so while at least a piece of the
+// line follows them, which keeps every piece within both lines (the widened line follows with
+// at least as much); from there on the words and spaces are moved by their exact sizes.
+template <Room room>
 struct RunWriter {
   const unsigned char* text;
   unsigned char* moved;
   std::size_t from = 0;  // the first index not yet moved
 
-  // Runs `first` to `last` - 1, run k ending at index end(k) and gaining added(k) spaces. The
-  // two counts are tested at once: neither is above a piece when their bits together are not.
+  // Runs `first` to `last` - 1, run k ending at index end(k) and gaining added(k) spaces, in a
+  // line of `length` characters. The two counts are tested at once: neither is above a piece
+  // when their bits together are not.
   template <typename End, typename Added>
-  void Runs(int first, int last, End end, Added added) {
+  void Runs(int first, int last, int length, End end, Added added) {
     for (int k = first; k < last; ++k) {
       const std::size_t to = end(k);
       const std::size_t spaces = added(k);
-      std::memcpy(moved + from, text + from, kPiece);
-      std::memcpy(moved + to, kPieceOfSpaces.data(), kPiece);
-      if (((to - from) | spaces) > kPiece) [[unlikely]] {
-        for (std::size_t i = from + kPiece; i < to; i += kPiece) {
-          std::memcpy(moved + i, text + i, kPiece);
-        }
-        for (std::size_t i = 0; i < spaces; i += kPiece) {
-          std::memcpy(moved + to + i, kPieceOfSpaces.data(), kPiece);
+      if (room == Room::kExact && to + kPiece > static_cast<std::size_t>(length)) {
+        CopyText(moved + from, text + from, to - from);
+        PutSpaces(moved + to, spaces);
+      } else {
+        std::memcpy(moved + from, text + from, kPiece);
+        std::memcpy(moved + to, kPieceOfSpaces.data(), kPiece);
+        if (((to - from) | spaces) > kPiece) [[unlikely]] {
+          for (std::size_t i = from + kPiece; i < to; i += kPiece) {
+            std::memcpy(moved + i, text + i, kPiece);
+          }
+          for (std::size_t i = 0; i < spaces; i += kPiece) {
+            std::memcpy(moved + to + i, kPieceOfSpaces.data(), kPiece);
+          }
         }
       }
       moved += spaces;
@@ -451,18 +478,32 @@ struct RunWriter {
 
   // The rest of the line, which has `length` characters; answers the length written.
   int Finish(int length, const unsigned char* out) {
-    for (std::size_t i = from; i < static_cast<std::size_t>(length); i += kPiece) {
-      std::memcpy(moved + i, text + i, kPiece);
+    if (room == Room::kExact) {
+      CopyText(moved + from, text + from, static_cast<std::size_t>(length) - from);
+    } else {
+      for (std::size_t i = from; i < static_cast<std::size_t>(length); i += kPiece) {
+        std::memcpy(moved + i, text + i, kPiece);
+      }
     }
     return static_cast<int>(moved + length - out);
   }
+
+  // Exactly `count` spaces at `to`.
+  static void PutSpaces(unsigned char* to, std::size_t count) {
+    for (; count >= kPiece; count -= kPiece, to += kPiece) {
+      std::memcpy(to, kPieceOfSpaces.data(), kPiece);
+    }
+    CopyText(to, kPieceOfSpaces.data(), count);
+  }
 };
 
-// The padded line with each run widened by its added spaces, written to the padded `out`.
+// The line with each run widened by its added spaces, written to `out`.
+template <Room room>
 int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out) {
-  RunWriter writer{text, out};
+  RunWriter<room> writer{text, out};
   writer.Runs(
-      0, gaps.count, [&](int k) { return End(gaps, k); }, [&](int k) { return gaps.added[k]; });
+      0, gaps.count, gaps.length, [&](int k) { return End(gaps, k); },
+      [&](int k) { return gaps.added[k]; });
   return writer.Finish(gaps.length, out);
 }
 
@@ -473,14 +514,15 @@ int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out
 // the number of runs before the line is written: counted from the space bits, and the padded
 // line written while the runs are walked, with no list of runs in between. The single space
 // that is never widened is taken for part of the word next to it.
+template <Room room>
 int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEnd,
                   unsigned char* out) {
   if (length == 0) return 0;
   const int words = length / kBitsPerWord + 1;
-  std::array<std::uint64_t, kWords> spaces;
+  std::array<std::uint64_t, kWords> spaces{};  // cleared: GCC cannot see that all are set
   for (int w = 0; w < words; ++w) {
     const int base = w * kBitsPerWord;
-    spaces[w] = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
+    spaces[w] = SpaceWord<room>(text, length, base, std::min(length - base, kBitsPerWord));
   }
   const bool singleAtEdge =
       fromEnd ? text[0] == kSpace && (length < 2 || text[1] != kSpace)
@@ -511,22 +553,23 @@ int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEn
   const int more = extra < runs ? extra : extra % runs;
   const int first = fromEnd ? runs - more : 0;
   const auto end = [&](int k) { return ends[k]; };
-  RunWriter writer{text, out};
-  writer.Runs(0, first, end, [&](int) { return each; });
-  writer.Runs(first, first + more, end, [&](int) { return each + 1; });
-  writer.Runs(first + more, runs, end, [&](int) { return each; });
+  RunWriter<room> writer{text, out};
+  writer.Runs(0, first, length, end, [&](int) { return each; });
+  writer.Runs(first, first + more, length, end, [&](int) { return each + 1; });
+  writer.Runs(first + more, runs, length, end, [&](int) { return each; });
   return writer.Finish(length, out);
 }
 
-// Justify from a padded line to a padded output, which must not overlap; the length is below
-// the target and the strategy known.
-int JustifyPadded(const unsigned char* text, int length, int target, JustifyType strategy,
-                  unsigned char* out) {
+// Justify from a line to an output, which must not overlap, both padded or both taken exact;
+// the length is below the target and the strategy known.
+template <Room room>
+int JustifyLine(const unsigned char* text, int length, int target, JustifyType strategy,
+                unsigned char* out) {
   if (strategy == JustifyType::L || strategy == JustifyType::R) {
-    return JustifyEvenly(text, length, target, strategy == JustifyType::R, out);
+    return JustifyEvenly<room>(text, length, target, strategy == JustifyType::R, out);
   }
   Gaps gaps;
-  FindGaps(text, length, gaps);
+  FindGaps<room>(text, length, gaps);
   if (gaps.count == 0) {
     std::copy_n(text, length, out);
     return length;
@@ -536,7 +579,7 @@ int JustifyPadded(const unsigned char* text, int length, int target, JustifyType
   } else {
     FillO(gaps, target);
   }
-  return WriteWidened(text, gaps, out);
+  return WriteWidened<room>(text, gaps, out);
 }
 
 bool Known(JustifyType strategy) {
@@ -544,7 +587,7 @@ bool Known(JustifyType strategy) {
          strategy == JustifyType::O;
 }
 
-// JustifyPadded for a line without room behind it, through padded copies; `out` may overlap
+// JustifyLine for a line without room behind it, through padded copies; `out` may overlap
 // `text`.
 int JustifyCopied(const unsigned char* text, int length, int target, JustifyType strategy,
                   unsigned char* out) {
@@ -553,7 +596,8 @@ int JustifyCopied(const unsigned char* text, int length, int target, JustifyType
   CopyText(line.data(), text, static_cast<std::size_t>(length));
   // What lies behind the line is read, though never used.
   std::memset(line.data() + length, 0, kSlack);
-  const int written = JustifyPadded(line.data(), length, target, strategy, widened.data());
+  const int written =
+      JustifyLine<Room::kPadded>(line.data(), length, target, strategy, widened.data());
   CopyText(out, widened.data(), static_cast<std::size_t>(written));
   return written;
 }
@@ -581,6 +625,7 @@ int JustifyInto(const unsigned char* text, int length, std::uint8_t target, Just
     std::copy_n(text, length, out);
     return length;
   }
+  if (length >= kPiece) return JustifyLine<Room::kExact>(text, length, target, strategy, out);
   return JustifyCopied(text, length, target, strategy, out);
 }
 
@@ -594,8 +639,8 @@ void Justify(const ShortString& source, ShortString& destination, std::uint8_t t
     }
   } else if (&destination != &source && target + kSlack <= kMaxShortLength) {
     // Both texts hold 255 characters whatever their length: the padding is there already.
-    written =
-        JustifyPadded(source.chars.data(), length, target, strategy, destination.chars.data());
+    written = JustifyLine<Room::kPadded>(source.chars.data(), length, target, strategy,
+                                         destination.chars.data());
   } else {
     written =
         JustifyCopied(source.chars.data(), length, target, strategy, destination.chars.data());
