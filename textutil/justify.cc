@@ -36,6 +36,13 @@ struct Gaps {
   std::array<std::uint8_t, kMaxGaps + 16> added;
 };
 
+// 16 ones, then 16 zeros: from 16 - n on, a piece whose first n bytes are 1.
+constexpr std::array<std::uint8_t, 2 * 16> kOnesFirst = [] {
+  std::array<std::uint8_t, 2 * 16> ones{};
+  for (int i = 0; i < 16; ++i) ones[i] = 1;
+  return ones;
+}();
+
 int Start(const Gaps& gaps, int k) { return gaps.bound[2 * k]; }
 int End(const Gaps& gaps, int k) { return gaps.bound[2 * k + 1]; }
 int Width(const Gaps& gaps, int k) { return End(gaps, k) - Start(gaps, k) + gaps.added[k]; }
@@ -171,6 +178,7 @@ void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
   });
   gaps.count = bounds / 2;
   gaps.length = length;
+  gaps.bound[bounds + 1] = kMaxShortLength;  // the end of a run beyond the last
   // A few plain stores: a call to memset costs more for a dozen runs.
   constexpr std::array<std::uint8_t, 16> kNone{};
   for (int k = 0; k < gaps.count; k += 16) std::memcpy(gaps.added.data() + k, kNone.data(), 16);
@@ -345,11 +353,17 @@ void FillO(Gaps& gaps, int target) {
     bool inserted = false;
 
     // The rounds of a front and a back turn away from the middle: as many as there are runs
-    // for both cursors there.
+    // for both cursors there. In the first pass nothing has been added yet: the bounds alone
+    // decide, and the run beyond the last, which ends beyond every line, stops the front count.
+    const bool firstPass = length == gaps.length;
     int rounds = 0;
-    for (int shift = 0; rounds < count; ++rounds) {
-      if (End(gaps, rounds) + shift + gaps.added[rounds] + 2 > length / 2) break;
-      shift += gaps.added[rounds];
+    if (firstPass) {
+      while (End(gaps, rounds) + 2 <= length / 2) ++rounds;
+    } else {
+      for (int shift = 0; rounds < count; ++rounds) {
+        if (End(gaps, rounds) + shift + gaps.added[rounds] + 2 > length / 2) break;
+        shift += gaps.added[rounds];
+      }
     }
     // A single space that ends the line has moved beyond the back cursor's first search once
     // the front cursor has widened a run: the back cursor starts on the run in front of it.
@@ -357,19 +371,36 @@ void FillO(Gaps& gaps, int target) {
         count - 1 - (EndsInSingleSpace(gaps) && gaps.added[count - 1] == 0 ? 1 : 0);
     int backRounds = 0;
     int backShift = length - gaps.length;  // in front of the last run the back turns widen
-    for (; backRounds < rounds; ++backRounds) {
-      const int k = lastBack - backRounds;
-      const int shift = backShift - gaps.added[k];
-      if (Start(gaps, k) + 1 + shift <= (length + 1) / 2 + 1) break;
-      backShift = shift;
+    if (firstPass) {
+      while (backRounds < rounds && Start(gaps, lastBack - backRounds) > (length + 1) / 2) {
+        ++backRounds;
+      }
+    } else {
+      for (; backRounds < rounds; ++backRounds) {
+        const int k = lastBack - backRounds;
+        const int shift = backShift - gaps.added[k];
+        if (Start(gaps, k) + 1 + shift <= (length + 1) / 2 + 1) break;
+        backShift = shift;
+      }
     }
     rounds = backRounds;
     if (rounds > 0) {
       const int turns = std::min(2 * rounds, target - length);
       const int frontTurns = (turns + 1) / 2;
+      const int backTurns = turns / 2;
+      const int firstBack = lastBack + 1 - backTurns;
       int frontShift = 0;  // in front of run frontTurns after the turns
-      for (int k = 0; k < frontTurns; ++k) frontShift += ++gaps.added[k];
-      for (int k = lastBack + 1 - turns / 2; k <= lastBack; ++k) ++gaps.added[k];
+      if (firstPass && frontTurns <= kPiece) {
+        // Every gain is still 0, and those behind the back turns' runs stay so (the runs in
+        // front of them are the front turns' or untouched): each range is stored whole, a
+        // piece of ones and then zeros.
+        std::memcpy(gaps.added.data(), kOnesFirst.data() + kPiece - frontTurns, kPiece);
+        std::memcpy(gaps.added.data() + firstBack, kOnesFirst.data() + kPiece - backTurns, kPiece);
+        frontShift = frontTurns;
+      } else {
+        for (int k = 0; k < frontTurns; ++k) frontShift += ++gaps.added[k];
+        for (int k = firstBack; k <= lastBack; ++k) ++gaps.added[k];
+      }
       length += turns;
       if (length >= target) return;
       f = End(gaps, rounds - 1) + frontShift + 2;
