@@ -47,6 +47,29 @@ int Start(const Gaps& gaps, int k) { return gaps.bound[2 * k]; }
 int End(const Gaps& gaps, int k) { return gaps.bound[2 * k + 1]; }
 int Width(const Gaps& gaps, int k) { return End(gaps, k) - Start(gaps, k) + gaps.added[k]; }
 
+// Adds `spaces` to what runs `first` to `last` - 1 gain. Up to 16 runs take two 8-byte words:
+// a piece whose first last - first bytes are 1, times `spaces`, added to the gains from `first`
+// on. No byte carries into the next, since no run gains more than 255 spaces; the bytes are
+// the runs in memory order on a little-endian target.
+void AddToRuns(Gaps& gaps, int first, int last, int spaces) {
+  static_assert(std::endian::native == std::endian::little);
+  const int runs = last - first;
+  if (runs <= 0) return;
+  if (runs > 16) {
+    for (int k = first; k < last; ++k) gaps.added[k] += spaces;
+    return;
+  }
+  const auto each = static_cast<std::uint64_t>(spaces);
+  for (int word = 0; word < 16; word += 8) {
+    std::uint64_t ones;
+    std::uint64_t gains;
+    std::memcpy(&ones, kOnesFirst.data() + 16 - runs + word, sizeof ones);
+    std::memcpy(&gains, gaps.added.data() + first + word, sizeof gains);
+    gains += ones * each;
+    std::memcpy(gaps.added.data() + first + word, &gains, sizeof gains);
+  }
+}
+
 // The spaces of a line are classified into 64-bit words, one bit per character, and the runs
 // found from the words: no branch on each character, which the irregular lengths of words
 // would make unpredictable.
@@ -309,7 +332,7 @@ void FillC(Gaps& gaps, int target) {
       }
       passes = most + 1;
     }
-    for (int k = m - leftRest; k < nextRight + rightRest; ++k) gaps.added[k] += passes;
+    AddToRuns(gaps, m - leftRest, nextRight + rightRest, passes);
     if (middleInRun) gaps.added[m] += passes * (middleLeft + middleRight - 1);
     shift += passes * leftRest;
     length += passes * perPass;
@@ -388,21 +411,16 @@ void FillO(Gaps& gaps, int target) {
       const int turns = std::min(2 * rounds, target - length);
       const int frontTurns = (turns + 1) / 2;
       const int backTurns = turns / 2;
-      const int firstBack = lastBack + 1 - backTurns;
-      int frontShift = 0;  // in front of run frontTurns after the turns
-      if (firstPass && frontTurns <= kPiece) {
-        // Every gain is still 0, and those behind the back turns' runs stay so (the runs in
-        // front of them are the front turns' or untouched): each range is stored whole, a
-        // piece of ones and then zeros.
-        std::memcpy(gaps.added.data(), kOnesFirst.data() + kPiece - frontTurns, kPiece);
-        std::memcpy(gaps.added.data() + firstBack, kOnesFirst.data() + kPiece - backTurns, kPiece);
-        frontShift = frontTurns;
-      } else {
-        for (int k = 0; k < frontTurns; ++k) frontShift += ++gaps.added[k];
-        for (int k = firstBack; k <= lastBack; ++k) ++gaps.added[k];
-      }
+      AddToRuns(gaps, 0, frontTurns, 1);
+      AddToRuns(gaps, lastBack + 1 - backTurns, lastBack + 1, 1);
       length += turns;
       if (length >= target) return;
+      // All the rounds taken: the spaces in front of run `rounds`, one a run in the first pass.
+      int frontShift = rounds;
+      if (!firstPass) {
+        frontShift = 0;
+        for (int k = 0; k < rounds; ++k) frontShift += gaps.added[k];
+      }
       f = End(gaps, rounds - 1) + frontShift + 2;
       kf = rounds;
       fFirst = Start(gaps, kf) + 1 + frontShift;
