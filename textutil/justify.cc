@@ -179,11 +179,12 @@ constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
 // on by the number set; so `list` must have room for 8 beyond them. An index is at most 255
 // and a byte's base at most 248, so adding the base to the bytes of an entry carries into none.
 inline int ListBits(std::uint64_t bits, int base, int last, std::uint8_t* list) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
   int listed = 0;
-  for (int i = 0; i <= last / 8; ++i) {
-    const unsigned value = static_cast<unsigned>(bits >> (8 * i)) & 0xFF;
-    const auto byteBase = static_cast<std::uint64_t>(base + 8 * i);
-    const std::uint64_t indexes = kBitIndexes[value] + byteBase * 0x0101010101010101ULL;
+  std::uint64_t byteBase = static_cast<std::uint64_t>(base) * kEachByte;  // in every byte
+  for (int i = 0; i <= last / 8; ++i, bits >>= 8, byteBase += 8 * kEachByte) {
+    const unsigned value = static_cast<unsigned>(bits) & 0xFF;
+    const std::uint64_t indexes = kBitIndexes[value] + byteBase;
     std::memcpy(list + listed, &indexes, sizeof indexes);
     listed += kBitCounts[value];
   }
