@@ -279,9 +279,6 @@ void FillC(Gaps& gaps, int target) {
     const int leftMiddle = middleInRun && !startsAtOne ? 1 : 0;
     const int nextLeft = m - 1;
     const int leftCount = startsAtOne ? 0 : leftMiddle + std::max(0, nextLeft - firstLeft + 1);
-    // Behind a widened run the left cursor stands in front of it, at position 1 if nothing is.
-    const int lastLeftRun = leftCount == 0 ? -1 : leftCount > leftMiddle ? firstLeft : m;
-    const bool endsAtOne = startsAtOne || (lastLeftRun == 0 && Start(gaps, 0) <= 1);
 
     // The cursors take turns, the right one first, until one has nothing left to widen.
     const int room = target - length;
@@ -305,6 +302,15 @@ void FillC(Gaps& gaps, int target) {
     const int leftRest = left - middleLeft;
     const int rightRest = right - middleRight;
     const int perPass = right + left;
+    if (room <= rightCount + leftCount) {
+      // This pass reaches the target: no pass to count, no stop to ask after.
+      AddToRuns(gaps, m - leftRest, nextRight + rightRest, 1);
+      if (middleInRun) gaps.added[m] += middleLeft + middleRight - 1;
+      return;
+    }
+    // Behind a widened run the left cursor stands in front of it, at position 1 if nothing is.
+    const int lastLeftRun = leftCount == 0 ? -1 : leftCount > leftMiddle ? firstLeft : m;
+    const bool endsAtOne = startsAtOne || (lastLeftRun == 0 && Start(gaps, 0) <= 1);
 
     // Passes to come that find the middle in the same place, each a full one, with no stop.
     int passes = 1;
