@@ -28,14 +28,47 @@ constexpr int kFrontParked = 255;
 struct Gaps {
   int count;
   int length;  // of the line
-  // Run k spans the indexes bound[2k] to bound[2k + 1] - 1 of the line.
-  std::array<std::uint8_t, 2 * kMaxGaps> bound;
-  std::array<std::uint8_t, kMaxGaps> added;
+  // Run k spans the indexes bound[2k] to bound[2k + 1] - 1 of the line. FindGaps stores the
+  // bounds 8 at a time: room for 8 beyond the last.
+  std::array<std::uint8_t, 2 * kMaxGaps + 8> bound;
+  // The spaces each run gains, cleared by FindGaps a piece of 16 at a time: room for 16 beyond
+  // the last run.
+  std::array<std::uint8_t, kMaxGaps + 16> added;
 };
+
+// 16 ones, then 16 zeros: from 16 - n on, a piece whose first n bytes are 1.
+constexpr std::array<std::uint8_t, 2 * 16> kOnesFirst = [] {
+  std::array<std::uint8_t, 2 * 16> ones{};
+  for (int i = 0; i < 16; ++i) ones[i] = 1;
+  return ones;
+}();
 
 int Start(const Gaps& gaps, int k) { return gaps.bound[2 * k]; }
 int End(const Gaps& gaps, int k) { return gaps.bound[2 * k + 1]; }
 int Width(const Gaps& gaps, int k) { return End(gaps, k) - Start(gaps, k) + gaps.added[k]; }
+
+// Adds `spaces` to what runs `first` to `last` - 1 gain. Up to 16 runs take two 8-byte words:
+// a piece whose first last - first bytes are 1, times `spaces`, added to the gains from `first`
+// on. No byte carries into the next, since no run gains more than 255 spaces; the bytes are
+// the runs in memory order on a little-endian target.
+void AddToRuns(Gaps& gaps, int first, int last, int spaces) {
+  static_assert(std::endian::native == std::endian::little);
+  const int runs = last - first;
+  if (runs <= 0) return;
+  if (runs > 16) {
+    for (int k = first; k < last; ++k) gaps.added[k] += spaces;
+    return;
+  }
+  const auto each = static_cast<std::uint64_t>(spaces);
+  for (int word = 0; word < 16; word += 8) {
+    std::uint64_t ones;
+    std::uint64_t gains;
+    std::memcpy(&ones, kOnesFirst.data() + 16 - runs + word, sizeof ones);
+    std::memcpy(&gains, gaps.added.data() + first + word, sizeof gains);
+    gains += ones * each;
+    std::memcpy(gaps.added.data() + first + word, &gains, sizeof gains);
+  }
+}
 
 // The spaces of a line are classified into 64-bit words, one bit per character, and the runs
 // found from the words: no branch on each character, which the irregular lengths of words
@@ -61,26 +94,42 @@ std::uint64_t SpaceBits(const unsigned char* text) {
 }
 #endif
 
-// The lines handled here are padded: at least kSlack characters behind the line may be read,
+// Most lines handled here are padded: at least kSlack characters behind the line may be read,
 // and as many written behind the widened line. The pieces of a line are then moved kPiece bytes
 // at a time, a pair of vector instructions each, with no test for the end of the buffer, and the
-// bytes moved beyond a piece are overwritten by the next one.
+// bytes moved beyond a piece are overwritten by the next one. A line of at least kPiece
+// characters may also be taken exact, read and written within its bounds (JustifyInto's): the
+// last chunk is classified from the last kClassifyChunk characters, and the pieces near the end
+// moved by exact sizes. That spares copying the line into a padded buffer and the widened line
+// out of one, whose loads would span several of the stores before them.
 constexpr int kPiece = 16;
 constexpr int kSlack = kPiece;
+static_assert(kClassifyChunk <= kPiece);
 
-// The spaces among the `count` (at most 64) characters of the padded `line` from index `base`
-// on, bit j for line[base + j]. Whole chunks are classified, and the bits of the characters
-// beyond `count` cleared.
-inline std::uint64_t SpaceWord(const unsigned char* line, int base, int count) {
-  const unsigned char* text = line + base;
+enum class Room { kPadded, kExact };
+
+// The spaces among the `count` (at most 64) characters of `line` from index `base` on, bit j
+// for line[base + j]. Whole chunks are classified, and the bits of the characters beyond
+// `count` cleared. Taken exact, a chunk that would pass the end of the line is classified from
+// the chunk that ends with the line, its bits shifted down to where they belong.
+template <Room room>
+std::uint64_t SpaceWord(const unsigned char* line, int length, int base, int count) {
   std::uint64_t bits = 0;
-  for (int j = 0; j < count; j += kClassifyChunk) bits |= SpaceBits(text + j) << j;
+  for (int j = 0; j < count; j += kClassifyChunk) {
+    const int chunk = base + j;
+    if (room == Room::kExact && chunk + kClassifyChunk > length) {
+      const int beyond = chunk + kClassifyChunk - length;
+      bits |= SpaceBits(line + length - kClassifyChunk) >> beyond << j;
+      break;
+    }
+    bits |= SpaceBits(line + chunk) << j;
+  }
   return count < kBitsPerWord ? bits & ((std::uint64_t{1} << count) - 1) : bits;
 }
 
 // The number of bits set. Without a population-count instruction in the target's baseline,
 // std::popcount becomes a library call; this is a handful of plain operations.
-int CountBits(std::uint64_t bits) {
+constexpr int CountBits(std::uint64_t bits) {
   bits -= (bits >> 1) & 0x5555555555555555ULL;
   bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
@@ -91,28 +140,72 @@ int CountBits(std::uint64_t bits) {
 // visit(w, starts, ends), starts bit i when index 64w + i is the first space of a run, ends bit i
 // when it is the first character behind a run (the length, for a run that ends the line). The
 // words cover the indexes 0 to the length; beyond the line nothing is a space.
-template <typename Visit>
+template <Room room, typename Visit>
 void ForEachRunWord(const unsigned char* text, int length, Visit visit) {
   std::uint64_t carry = 0;  // whether the character in front of the word is a space
   for (int w = 0; w <= length / kBitsPerWord; ++w) {
     const int base = w * kBitsPerWord;
-    const std::uint64_t spaces = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
+    const std::uint64_t spaces =
+        SpaceWord<room>(text, length, base, std::min(length - base, kBitsPerWord));
     const std::uint64_t behind = spaces << 1 | carry;  // the character in front is a space
     visit(w, spaces & ~behind, ~spaces & behind);
     carry = spaces >> (kBitsPerWord - 1);
   }
 }
 
-void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
-  // Starts and ends alternate, a start first, so together they list the bounds in order.
-  int bounds = 0;
-  ForEachRunWord(text, length, [&](int w, std::uint64_t starts, std::uint64_t ends) {
-    for (std::uint64_t rest = starts | ends; rest != 0; rest &= rest - 1) {
-      gaps.bound[bounds++] = static_cast<std::uint8_t>(w * kBitsPerWord + std::countr_zero(rest));
+// For each byte value, the indexes of its set bits, lowest first, one to a byte of the entry:
+// the entry's bytes in memory order on this little-endian target.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::array<std::uint64_t, 256> kBitIndexes = [] {
+  std::array<std::uint64_t, 256> indexes{};
+  for (int value = 0; value < 256; ++value) {
+    int found = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((value >> bit & 1) != 0) indexes[value] |= std::uint64_t(bit) << (8 * found++);
     }
+  }
+  return indexes;
+}();
+
+constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (int value = 0; value < 256; ++value) counts[value] = std::uint8_t(CountBits(value));
+  return counts;
+}();
+
+// Appends to `list` the index of each bit set in `bits` (a word of the line from index `base`,
+// with bits set only up to `last`, at most 63), lowest first, and answers how many. They are
+// taken 8 at a time: each byte's come from the table, all 8 stored at once, and the list moves
+// on by the number set; so `list` must have room for 8 beyond them. An index is at most 255
+// and a byte's base at most 248, so adding the base to the bytes of an entry carries into none.
+inline int ListBits(std::uint64_t bits, int base, int last, std::uint8_t* list) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+  int listed = 0;
+  std::uint64_t byteBase = static_cast<std::uint64_t>(base) * kEachByte;  // in every byte
+  for (int i = 0; i <= last / 8; ++i, bits >>= 8, byteBase += 8 * kEachByte) {
+    const unsigned value = static_cast<unsigned>(bits) & 0xFF;
+    const std::uint64_t indexes = kBitIndexes[value] + byteBase;
+    std::memcpy(list + listed, &indexes, sizeof indexes);
+    listed += kBitCounts[value];
+  }
+  return listed;
+}
+
+// Starts and ends alternate, a start first, so together they list the bounds in order.
+template <Room room>
+void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
+  int bounds = 0;
+  ForEachRunWord<room>(text, length, [&](int w, std::uint64_t starts, std::uint64_t ends) {
+    const int base = w * kBitsPerWord;
+    bounds += ListBits(starts | ends, base, std::min(length - base, kBitsPerWord - 1),
+                       gaps.bound.data() + bounds);
   });
   gaps.count = bounds / 2;
   gaps.length = length;
+  gaps.bound[bounds + 1] = kMaxShortLength;  // the end of a run beyond the last
+  // A few plain stores: a call to memset costs more for a dozen runs.
+  constexpr std::array<std::uint8_t, 16> kNone{};
+  for (int k = 0; k < gaps.count; k += 16) std::memcpy(gaps.added.data() + k, kNone.data(), 16);
 }
 
 // Whether the line ends in a single space, which a forward search finds at the line's last
@@ -148,7 +241,6 @@ int MostPasses(int slope, int room) { return slope <= 0 ? kManyPasses : room / s
 // counted, from how fast the middle run and its neighbour move against half, and added at once.
 void FillC(Gaps& gaps, int target) {
   const int count = gaps.count;
-  std::fill_n(gaps.added.begin(), count, 0);
   int length = gaps.length;
   // The right cursor never widens a final single space, the left one a single space at 1.
   const int lastRight = count - 1 - (EndsInSingleSpace(gaps) ? 1 : 0);
@@ -187,9 +279,6 @@ void FillC(Gaps& gaps, int target) {
     const int leftMiddle = middleInRun && !startsAtOne ? 1 : 0;
     const int nextLeft = m - 1;
     const int leftCount = startsAtOne ? 0 : leftMiddle + std::max(0, nextLeft - firstLeft + 1);
-    // Behind a widened run the left cursor stands in front of it, at position 1 if nothing is.
-    const int lastLeftRun = leftCount == 0 ? -1 : leftCount > leftMiddle ? firstLeft : m;
-    const bool endsAtOne = startsAtOne || (lastLeftRun == 0 && Start(gaps, 0) <= 1);
 
     // The cursors take turns, the right one first, until one has nothing left to widen.
     const int room = target - length;
@@ -213,6 +302,15 @@ void FillC(Gaps& gaps, int target) {
     const int leftRest = left - middleLeft;
     const int rightRest = right - middleRight;
     const int perPass = right + left;
+    if (room <= rightCount + leftCount) {
+      // This pass reaches the target: no pass to count, no stop to ask after.
+      AddToRuns(gaps, m - leftRest, nextRight + rightRest, 1);
+      if (middleInRun) gaps.added[m] += middleLeft + middleRight - 1;
+      return;
+    }
+    // Behind a widened run the left cursor stands in front of it, at position 1 if nothing is.
+    const int lastLeftRun = leftCount == 0 ? -1 : leftCount > leftMiddle ? firstLeft : m;
+    const bool endsAtOne = startsAtOne || (lastLeftRun == 0 && Start(gaps, 0) <= 1);
 
     // Passes to come that find the middle in the same place, each a full one, with no stop.
     int passes = 1;
@@ -241,7 +339,7 @@ void FillC(Gaps& gaps, int target) {
       }
       passes = most + 1;
     }
-    for (int k = m - leftRest; k < nextRight + rightRest; ++k) gaps.added[k] += passes;
+    AddToRuns(gaps, m - leftRest, nextRight + rightRest, passes);
     if (middleInRun) gaps.added[m] += passes * (middleLeft + middleRight - 1);
     shift += passes * leftRest;
     length += passes * perPass;
@@ -269,7 +367,6 @@ void FillC(Gaps& gaps, int target) {
 // the back cursor widens while its first position lies beyond (length + 1) / 2 + 1.
 void FillO(Gaps& gaps, int target) {
   const int count = gaps.count;
-  std::fill_n(gaps.added.begin(), count, 0);
   int length = gaps.length;
   const auto half = [&] { return length / 2; };
   // The distance from the first space of run k to that of run k + 1, before the fill.
@@ -286,11 +383,17 @@ void FillO(Gaps& gaps, int target) {
     bool inserted = false;
 
     // The rounds of a front and a back turn away from the middle: as many as there are runs
-    // for both cursors there.
+    // for both cursors there. In the first pass nothing has been added yet: the bounds alone
+    // decide, and the run beyond the last, which ends beyond every line, stops the front count.
+    const bool firstPass = length == gaps.length;
     int rounds = 0;
-    for (int shift = 0; rounds < count; ++rounds) {
-      if (End(gaps, rounds) + shift + gaps.added[rounds] + 2 > length / 2) break;
-      shift += gaps.added[rounds];
+    if (firstPass) {
+      while (End(gaps, rounds) + 2 <= length / 2) ++rounds;
+    } else {
+      for (int shift = 0; rounds < count; ++rounds) {
+        if (End(gaps, rounds) + shift + gaps.added[rounds] + 2 > length / 2) break;
+        shift += gaps.added[rounds];
+      }
     }
     // A single space that ends the line has moved beyond the back cursor's first search once
     // the front cursor has widened a run: the back cursor starts on the run in front of it.
@@ -298,21 +401,33 @@ void FillO(Gaps& gaps, int target) {
         count - 1 - (EndsInSingleSpace(gaps) && gaps.added[count - 1] == 0 ? 1 : 0);
     int backRounds = 0;
     int backShift = length - gaps.length;  // in front of the last run the back turns widen
-    for (; backRounds < rounds; ++backRounds) {
-      const int k = lastBack - backRounds;
-      const int shift = backShift - gaps.added[k];
-      if (Start(gaps, k) + 1 + shift <= (length + 1) / 2 + 1) break;
-      backShift = shift;
+    if (firstPass) {
+      while (backRounds < rounds && Start(gaps, lastBack - backRounds) > (length + 1) / 2) {
+        ++backRounds;
+      }
+    } else {
+      for (; backRounds < rounds; ++backRounds) {
+        const int k = lastBack - backRounds;
+        const int shift = backShift - gaps.added[k];
+        if (Start(gaps, k) + 1 + shift <= (length + 1) / 2 + 1) break;
+        backShift = shift;
+      }
     }
     rounds = backRounds;
     if (rounds > 0) {
       const int turns = std::min(2 * rounds, target - length);
       const int frontTurns = (turns + 1) / 2;
-      int frontShift = 0;  // in front of run frontTurns after the turns
-      for (int k = 0; k < frontTurns; ++k) frontShift += ++gaps.added[k];
-      for (int k = lastBack + 1 - turns / 2; k <= lastBack; ++k) ++gaps.added[k];
+      const int backTurns = turns / 2;
+      AddToRuns(gaps, 0, frontTurns, 1);
+      AddToRuns(gaps, lastBack + 1 - backTurns, lastBack + 1, 1);
       length += turns;
       if (length >= target) return;
+      // All the rounds taken: the spaces in front of run `rounds`, one a run in the first pass.
+      int frontShift = rounds;
+      if (!firstPass) {
+        frontShift = 0;
+        for (int k = 0; k < rounds; ++k) frontShift += gaps.added[k];
+      }
       f = End(gaps, rounds - 1) + frontShift + 2;
       kf = rounds;
       fFirst = Start(gaps, kf) + 1 + frontShift;
@@ -377,35 +492,75 @@ constexpr std::array<unsigned char, kPiece> kPieceOfSpaces = [] {
   return spaces;
 }();
 
-// Moves the `count` characters at `from` to `to` in whole pieces, then puts `spaces` spaces
-// behind them, and answers where the spaces end. Most words and runs take one piece each.
-inline unsigned char* PutPiece(unsigned char* to, const unsigned char* from, int count,
-                               int spaces) {
-  std::memcpy(to, from, kPiece);
-  if (count > kPiece) [[unlikely]] {
-    for (int i = kPiece; i < count; i += kPiece) std::memcpy(to + i, from + i, kPiece);
-  }
-  to += count;
-  std::memcpy(to, kPieceOfSpaces.data(), kPiece);
-  if (spaces > kPiece) [[unlikely]] {
-    for (int i = kPiece; i < spaces; i += kPiece)
-      std::memcpy(to + i, kPieceOfSpaces.data(), kPiece);
-  }
-  return to + spaces;
-}
+// Writes a line with its runs widened, run by run. Each word is moved with the run in front of
+// it, one piece for most, then a piece of spaces is put behind the run. `moved` points to where
+// index 0 of the line would go given the spaces added so far, so that both pieces are stored at
+// an index of the line. A line taken exact has its runs moved so while at least a piece of the
+// line follows them, which keeps every piece within both lines (the widened line follows with
+// at least as much); from there on the words and spaces are moved by their exact sizes.
+template <Room room>
+struct RunWriter {
+  const unsigned char* text;
+  unsigned char* moved;
+  std::size_t from = 0;  // the first index not yet moved
 
-// The padded line with each run widened by its added spaces, written to the padded `out`.
-int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out) {
-  unsigned char* written = out;
-  const unsigned char* from = text;
-  for (int k = 0; k < gaps.count; ++k) {
-    // The characters up to the end of the run, its own spaces included, then the added ones.
-    const unsigned char* to = text + End(gaps, k);
-    written = PutPiece(written, from, static_cast<int>(to - from), gaps.added[k]);
-    from = to;
+  // Runs `first` to `last` - 1, run k ending at index end(k) and gaining added(k) spaces, in a
+  // line of `length` characters. The two counts are tested at once: neither is above a piece
+  // when their bits together are not.
+  template <typename End, typename Added>
+  void Runs(int first, int last, int length, End end, Added added) {
+    for (int k = first; k < last; ++k) {
+      const std::size_t to = end(k);
+      const std::size_t spaces = added(k);
+      if (room == Room::kExact && to + kPiece > static_cast<std::size_t>(length)) {
+        CopyText(moved + from, text + from, to - from);
+        PutSpaces(moved + to, spaces);
+      } else {
+        std::memcpy(moved + from, text + from, kPiece);
+        std::memcpy(moved + to, kPieceOfSpaces.data(), kPiece);
+        if (((to - from) | spaces) > kPiece) [[unlikely]] {
+          for (std::size_t i = from + kPiece; i < to; i += kPiece) {
+            std::memcpy(moved + i, text + i, kPiece);
+          }
+          for (std::size_t i = 0; i < spaces; i += kPiece) {
+            std::memcpy(moved + to + i, kPieceOfSpaces.data(), kPiece);
+          }
+        }
+      }
+      moved += spaces;
+      from = to;
+    }
   }
-  const int rest = static_cast<int>(text + gaps.length - from);
-  return static_cast<int>(PutPiece(written, from, rest, 0) - out);
+
+  // The rest of the line, which has `length` characters; answers the length written.
+  int Finish(int length, const unsigned char* out) {
+    if (room == Room::kExact) {
+      CopyText(moved + from, text + from, static_cast<std::size_t>(length) - from);
+    } else {
+      for (std::size_t i = from; i < static_cast<std::size_t>(length); i += kPiece) {
+        std::memcpy(moved + i, text + i, kPiece);
+      }
+    }
+    return static_cast<int>(moved + length - out);
+  }
+
+  // Exactly `count` spaces at `to`.
+  static void PutSpaces(unsigned char* to, std::size_t count) {
+    for (; count >= kPiece; count -= kPiece, to += kPiece) {
+      std::memcpy(to, kPieceOfSpaces.data(), kPiece);
+    }
+    CopyText(to, kPieceOfSpaces.data(), count);
+  }
+};
+
+// The line with each run widened by its added spaces, written to `out`.
+template <Room room>
+int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out) {
+  RunWriter<room> writer{text, out};
+  writer.Runs(
+      0, gaps.count, gaps.length, [&](int k) { return End(gaps, k); },
+      [&](int k) { return gaps.added[k]; });
+  return writer.Finish(gaps.length, out);
 }
 
 // L widens every run once a pass, in order, except a final single space, which a forward search
@@ -415,14 +570,15 @@ int WriteWidened(const unsigned char* text, const Gaps& gaps, unsigned char* out
 // the number of runs before the line is written: counted from the space bits, and the padded
 // line written while the runs are walked, with no list of runs in between. The single space
 // that is never widened is taken for part of the word next to it.
+template <Room room>
 int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEnd,
                   unsigned char* out) {
   if (length == 0) return 0;
   const int words = length / kBitsPerWord + 1;
-  std::array<std::uint64_t, kWords> spaces;
+  std::array<std::uint64_t, kWords> spaces{};  // cleared: GCC cannot see that all are set
   for (int w = 0; w < words; ++w) {
     const int base = w * kBitsPerWord;
-    spaces[w] = SpaceWord(text, base, std::min(length - base, kBitsPerWord));
+    spaces[w] = SpaceWord<room>(text, length, base, std::min(length - base, kBitsPerWord));
   }
   const bool singleAtEdge =
       fromEnd ? text[0] == kSpace && (length < 2 || text[1] != kSpace)
@@ -431,13 +587,15 @@ int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEn
     const int kept = fromEnd ? 0 : length - 1;
     spaces[kept / kBitsPerWord] &= ~(std::uint64_t{1} << (kept % kBitsPerWord));
   }
-  std::array<std::uint64_t, kWords> ends;
+  // The ends of the runs, where the characters behind them start.
+  std::array<std::uint8_t, kMaxGaps + 8> ends;
   int runs = 0;
   std::uint64_t carry = 0;  // whether the character in front of the word is a space
   for (int w = 0; w < words; ++w) {
+    const int base = w * kBitsPerWord;
     const std::uint64_t behind = spaces[w] << 1 | carry;
-    runs += CountBits(spaces[w] & ~behind);
-    ends[w] = ~spaces[w] & behind;
+    runs += ListBits(~spaces[w] & behind, base, std::min(length - base, kBitsPerWord - 1),
+                     ends.data() + runs);
     carry = spaces[w] >> (kBitsPerWord - 1);
   }
   if (runs == 0) {
@@ -449,32 +607,25 @@ int JustifyEvenly(const unsigned char* text, int length, int target, bool fromEn
   const int extra = target - length;
   const int each = extra < runs ? 0 : extra / runs;
   const int more = extra < runs ? extra : extra % runs;
-  const unsigned first = fromEnd ? static_cast<unsigned>(runs - more) : 0;
-  unsigned char* written = out;
-  const unsigned char* from = text;
-  unsigned k = 0;  // the run, counted from the start
-  for (int w = 0; w < words; ++w) {
-    const unsigned char* base = text + w * kBitsPerWord;
-    for (std::uint64_t rest = ends[w]; rest != 0; rest &= rest - 1, ++k) {
-      const unsigned char* to = base + std::countr_zero(rest);
-      const int added = each + (k - first < static_cast<unsigned>(more) ? 1 : 0);
-      written = PutPiece(written, from, static_cast<int>(to - from), added);
-      from = to;
-    }
-  }
-  const int rest = static_cast<int>(text + length - from);
-  return static_cast<int>(PutPiece(written, from, rest, 0) - out);
+  const int first = fromEnd ? runs - more : 0;
+  const auto end = [&](int k) { return ends[k]; };
+  RunWriter<room> writer{text, out};
+  writer.Runs(0, first, length, end, [&](int) { return each; });
+  writer.Runs(first, first + more, length, end, [&](int) { return each + 1; });
+  writer.Runs(first + more, runs, length, end, [&](int) { return each; });
+  return writer.Finish(length, out);
 }
 
-// Justify from a padded line to a padded output, which must not overlap; the length is below
-// the target and the strategy known.
-int JustifyPadded(const unsigned char* text, int length, int target, JustifyType strategy,
-                  unsigned char* out) {
+// Justify from a line to an output, which must not overlap, both padded or both taken exact;
+// the length is below the target and the strategy known.
+template <Room room>
+int JustifyLine(const unsigned char* text, int length, int target, JustifyType strategy,
+                unsigned char* out) {
   if (strategy == JustifyType::L || strategy == JustifyType::R) {
-    return JustifyEvenly(text, length, target, strategy == JustifyType::R, out);
+    return JustifyEvenly<room>(text, length, target, strategy == JustifyType::R, out);
   }
   Gaps gaps;
-  FindGaps(text, length, gaps);
+  FindGaps<room>(text, length, gaps);
   if (gaps.count == 0) {
     std::copy_n(text, length, out);
     return length;
@@ -484,7 +635,7 @@ int JustifyPadded(const unsigned char* text, int length, int target, JustifyType
   } else {
     FillO(gaps, target);
   }
-  return WriteWidened(text, gaps, out);
+  return WriteWidened<room>(text, gaps, out);
 }
 
 bool Known(JustifyType strategy) {
@@ -492,7 +643,7 @@ bool Known(JustifyType strategy) {
          strategy == JustifyType::O;
 }
 
-// JustifyPadded for a line without room behind it, through padded copies; `out` may overlap
+// JustifyLine for a line without room behind it, through padded copies; `out` may overlap
 // `text`.
 int JustifyCopied(const unsigned char* text, int length, int target, JustifyType strategy,
                   unsigned char* out) {
@@ -501,7 +652,8 @@ int JustifyCopied(const unsigned char* text, int length, int target, JustifyType
   CopyText(line.data(), text, static_cast<std::size_t>(length));
   // What lies behind the line is read, though never used.
   std::memset(line.data() + length, 0, kSlack);
-  const int written = JustifyPadded(line.data(), length, target, strategy, widened.data());
+  const int written =
+      JustifyLine<Room::kPadded>(line.data(), length, target, strategy, widened.data());
   CopyText(out, widened.data(), static_cast<std::size_t>(written));
   return written;
 }
@@ -529,6 +681,7 @@ int JustifyInto(const unsigned char* text, int length, std::uint8_t target, Just
     std::copy_n(text, length, out);
     return length;
   }
+  if (length >= kPiece) return JustifyLine<Room::kExact>(text, length, target, strategy, out);
   return JustifyCopied(text, length, target, strategy, out);
 }
 
@@ -542,8 +695,8 @@ void Justify(const ShortString& source, ShortString& destination, std::uint8_t t
     }
   } else if (&destination != &source && target + kSlack <= kMaxShortLength) {
     // Both texts hold 255 characters whatever their length: the padding is there already.
-    written =
-        JustifyPadded(source.chars.data(), length, target, strategy, destination.chars.data());
+    written = JustifyLine<Room::kPadded>(source.chars.data(), length, target, strategy,
+                                         destination.chars.data());
   } else {
     written =
         JustifyCopied(source.chars.data(), length, target, strategy, destination.chars.data());
