@@ -384,10 +384,14 @@ void FillO(Gaps& gaps, int target) {
 
     // The rounds of a front and a back turn away from the middle: as many as there are runs
     // for both cursors there. In the first pass nothing has been added yet: the bounds alone
-    // decide, and the run beyond the last, which ends beyond every line, stops the front count.
+    // decide, and as the runs' ends and starts grow with k, each count is found by a walk from
+    // near where it lies rather than from an end of the line. The run beyond the last, which
+    // ends beyond every line, stops the front walk.
     const bool firstPass = length == gaps.length;
     int rounds = 0;
     if (firstPass) {
+      rounds = count / 2;
+      while (rounds > 0 && End(gaps, rounds - 1) + 2 > length / 2) --rounds;
       while (End(gaps, rounds) + 2 <= length / 2) ++rounds;
     } else {
       for (int shift = 0; rounds < count; ++rounds) {
@@ -402,9 +406,12 @@ void FillO(Gaps& gaps, int target) {
     int backRounds = 0;
     int backShift = length - gaps.length;  // in front of the last run the back turns widen
     if (firstPass) {
-      while (backRounds < rounds && Start(gaps, lastBack - backRounds) > (length + 1) / 2) {
-        ++backRounds;
-      }
+      // The back turns widen runs from lastBack down to the first that starts beyond
+      // (length + 1) / 2, which is not in front of run `rounds`: the runs in front of it end
+      // before half.
+      int beyond = rounds;
+      while (beyond < count && Start(gaps, beyond) <= (length + 1) / 2) ++beyond;
+      backRounds = std::clamp(lastBack + 1 - beyond, 0, rounds);
     } else {
       for (; backRounds < rounds; ++backRounds) {
         const int k = lastBack - backRounds;
