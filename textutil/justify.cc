@@ -250,19 +250,21 @@ void FillC(Gaps& gaps, int target) {
   // first pass, which finds it there or a run or two away in most lines.
   int m = count / 2;
   int shift = 0;
-  for (;;) {
+  // One pass; answers whether the fill ends with it. `gain(k)` is what run k has gained so
+  // far: nothing in the first pass, which is worked out on the bounds alone.
+  const auto pass = [&](auto gain) {
     const int half = length / 2;
     // The last position of run k is End(k) plus the spaces added to it and in front of it.
     while (m > 0 && End(gaps, m - 1) + shift >= half) {
       --m;
-      shift -= gaps.added[m];
+      shift -= gain(m);
     }
-    while (m < count && End(gaps, m) + shift + gaps.added[m] < half) {
-      shift += gaps.added[m];
+    while (m < count && End(gaps, m) + shift + gain(m) < half) {
+      shift += gain(m);
       ++m;
     }
     const int mFirst = m < count ? Start(gaps, m) + 1 + shift : 0;
-    const int mLast = m < count ? End(gaps, m) + shift + gaps.added[m] : 0;
+    const int mLast = m < count ? End(gaps, m) + shift + gain(m) : 0;
     const bool middleInRun = m < count && mFirst <= half;
     // In a run, the middle space goes to the left cursor, and the right cursor starts on the
     // next space, widening the same run if that space is still in it, but not if it is the
@@ -306,7 +308,7 @@ void FillC(Gaps& gaps, int target) {
       // This pass reaches the target: no pass to count, no stop to ask after.
       AddToRuns(gaps, m - leftRest, nextRight + rightRest, 1);
       if (middleInRun) gaps.added[m] += middleLeft + middleRight - 1;
-      return;
+      return true;
     }
     // Behind a widened run the left cursor stands in front of it, at position 1 if nothing is.
     const int lastLeftRun = leftCount == 0 ? -1 : leftCount > leftMiddle ? firstLeft : m;
@@ -346,7 +348,10 @@ void FillC(Gaps& gaps, int target) {
     // The left cursor's next turn, after its last widening and the right cursor's next step,
     // finds it at position 1: left-stop, and the fill ends with this pass.
     const bool leftStop = endsAtOne && room > leftCount + std::min(rightCount, leftCount + 1);
-    if (length >= target || leftStop || perPass == 0) return;
+    return length >= target || leftStop || perPass == 0;
+  };
+  if (pass([](int) { return 0; })) return;
+  while (!pass([&](int k) { return int{gaps.added[k]}; })) {
   }
 }
 
