@@ -219,6 +219,10 @@ bool EndsInSingleSpace(const Gaps& gaps) {
 // so never widens. Asked before the fill: such a run stays one space.
 bool StartsWithSingleSpace(const Gaps& gaps) { return Start(gaps, 0) == 0 && End(gaps, 0) == 1; }
 
+// n / 2 for an n that is not negative, as one shift: GCC cannot tell that the counts and
+// lengths halved here are never negative, and rounds a signed quotient toward zero.
+constexpr int Half(int n) { return static_cast<int>(static_cast<unsigned>(n) / 2); }
+
 // The largest number of passes t with slope * t <= room, room being at least 0; kManyPasses
 // when the slope is not above 0.
 constexpr int kManyPasses = kMaxShortLength + 1;
@@ -248,12 +252,12 @@ void FillC(Gaps& gaps, int target) {
   // m: the first run that ends at or after the middle; shift: the spaces added in front of it.
   // The search for it walks either way, so it may start from any run: the middle one for the
   // first pass, which finds it there or a run or two away in most lines.
-  int m = count / 2;
+  int m = Half(count);
   int shift = 0;
   // One pass; answers whether the fill ends with it. `gain(k)` is what run k has gained so
   // far: nothing in the first pass, which is worked out on the bounds alone.
   const auto pass = [&](auto gain) {
-    const int half = length / 2;
+    const int half = Half(length);
     // The last position of run k is End(k) plus the spaces added to it and in front of it.
     while (m > 0 && End(gaps, m - 1) + shift >= half) {
       --m;
@@ -289,8 +293,8 @@ void FillC(Gaps& gaps, int target) {
     if (room < rightCount + leftCount) {
       const int pairs = std::min(rightCount, leftCount);
       if (room <= 2 * pairs) {
-        right = (room + 1) / 2;
-        left = room / 2;
+        right = Half(room + 1);
+        left = Half(room);
       } else if (rightCount <= leftCount) {
         left = room - rightCount;
       } else {
@@ -373,7 +377,7 @@ void FillC(Gaps& gaps, int target) {
 void FillO(Gaps& gaps, int target) {
   const int count = gaps.count;
   int length = gaps.length;
-  const auto half = [&] { return length / 2; };
+  const auto half = [&] { return Half(length); };
   // The distance from the first space of run k to that of run k + 1, before the fill.
   const auto step = [&](int k) { return Start(gaps, k + 1) - Start(gaps, k); };
   bool frontStop = false;
@@ -395,12 +399,12 @@ void FillO(Gaps& gaps, int target) {
     const bool firstPass = length == gaps.length;
     int rounds = 0;
     if (firstPass) {
-      rounds = count / 2;
-      while (rounds > 0 && End(gaps, rounds - 1) + 2 > length / 2) --rounds;
-      while (End(gaps, rounds) + 2 <= length / 2) ++rounds;
+      rounds = Half(count);
+      while (rounds > 0 && End(gaps, rounds - 1) + 2 > Half(length)) --rounds;
+      while (End(gaps, rounds) + 2 <= Half(length)) ++rounds;
     } else {
       for (int shift = 0; rounds < count; ++rounds) {
-        if (End(gaps, rounds) + shift + gaps.added[rounds] + 2 > length / 2) break;
+        if (End(gaps, rounds) + shift + gaps.added[rounds] + 2 > Half(length)) break;
         shift += gaps.added[rounds];
       }
     }
@@ -415,21 +419,21 @@ void FillO(Gaps& gaps, int target) {
       // (length + 1) / 2, which is not in front of run `rounds`: the runs in front of it end
       // before half.
       int beyond = rounds;
-      while (beyond < count && Start(gaps, beyond) <= (length + 1) / 2) ++beyond;
+      while (beyond < count && Start(gaps, beyond) <= Half(length + 1)) ++beyond;
       backRounds = std::clamp(lastBack + 1 - beyond, 0, rounds);
     } else {
       for (; backRounds < rounds; ++backRounds) {
         const int k = lastBack - backRounds;
         const int shift = backShift - gaps.added[k];
-        if (Start(gaps, k) + 1 + shift <= (length + 1) / 2 + 1) break;
+        if (Start(gaps, k) + 1 + shift <= Half(length + 1) + 1) break;
         backShift = shift;
       }
     }
     rounds = backRounds;
     if (rounds > 0) {
       const int turns = std::min(2 * rounds, target - length);
-      const int frontTurns = (turns + 1) / 2;
-      const int backTurns = turns / 2;
+      const int frontTurns = Half(turns + 1);
+      const int backTurns = Half(turns);
       AddToRuns(gaps, 0, frontTurns, 1);
       AddToRuns(gaps, lastBack + 1 - backTurns, lastBack + 1, 1);
       length += turns;
