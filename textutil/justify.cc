@@ -383,14 +383,6 @@ void FillO(Gaps& gaps, int target) {
   bool frontStop = false;
   bool backStop = false;
   while (length < target && !frontStop && !backStop) {
-    int f = 1;
-    int b = length;
-    int kf = 0;
-    int fFirst = Start(gaps, 0) + 1;
-    int kb = count - 1;
-    int bFirst = Start(gaps, kb) + 1 + (length - gaps.length) - gaps.added[kb];
-    bool inserted = false;
-
     // The rounds of a front and a back turn away from the middle: as many as there are runs
     // for both cursors there. In the first pass nothing has been added yet: the bounds alone
     // decide, and as the runs' ends and starts grow with k, each count is found by a walk from
@@ -430,7 +422,19 @@ void FillO(Gaps& gaps, int target) {
       }
     }
     rounds = backRounds;
-    if (rounds > 0) {
+    // The cursors, each with its run and the run's current first position: where the pass
+    // starts, or, worked out only then, where the rounds leave them.
+    int f = 1;
+    int b = length;
+    int kf = 0;
+    int fFirst = 0;
+    int kb = count - 1;
+    int bFirst = 0;
+    bool inserted = false;
+    if (rounds == 0) {
+      fFirst = Start(gaps, 0) + 1;
+      bFirst = Start(gaps, kb) + 1 + (length - gaps.length) - gaps.added[kb];
+    } else {
       const int turns = std::min(2 * rounds, target - length);
       const int frontTurns = Half(turns + 1);
       const int backTurns = Half(turns);
