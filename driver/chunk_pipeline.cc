@@ -29,10 +29,6 @@ constexpr std::size_t kLeastChunkBytes = 1024;
 // Beyond this many workers the reading and writing of the file, not the layout, sets the pace.
 constexpr int kMaxWorkers = 6;
 
-// Filled output buffers a worker may have waiting for the writer. One is enough: by the time the
-// worker has laid out its next chunk, the writer has mostly written its last one.
-constexpr int kOutputBuffers = 1;
-
 constexpr unsigned char kCtrlZ = 26;
 
 // A chunk's input and what its worker needs to lay it out.
@@ -53,13 +49,13 @@ struct Output {
 };
 
 // A worker takes the next chunk whenever it is free, and fills its spool from it; each time the
-// spool is full or a chunk ends, the spool's buffer changes places with a free one of `outputs`,
-// which the writer takes first in, first out.
+// spool is full or a chunk ends, the spool's buffer changes places with that of `held`, which
+// waits there for the writer. One held output is enough: by the time the worker has filled its
+// spool again, the writer has mostly written the last one.
 struct Worker {
   LineSpool spool;
-  std::array<Output, kOutputBuffers> outputs;
-  std::uint64_t filledOutputs = 0;   // outputs handed on so far
-  std::uint64_t writtenOutputs = 0;  // of those, the outputs written
+  Output held;
+  bool holding = false;  // `held` waits to be written
   std::uint64_t lines = 0;
   std::condition_variable outputWritten;
   std::jthread thread;
@@ -106,21 +102,19 @@ void Fail(ChunkPipeline& pipeline) {
   for (int w = 0; w < pipeline.workerCount; ++w) pipeline.workers[w].outputWritten.notify_all();
 }
 
-// Hands the spool's held output of chunk `sequence` to the writer, once one of the worker's
-// output buffers is free to take its place. False when the run has failed.
+// Hands the spool's output of chunk `sequence` to the writer, once the worker's last held output
+// is written. False when the run has failed.
 bool PassOutput(ChunkPipeline& pipeline, Worker& worker, std::uint64_t sequence, bool endsChunk) {
   std::unique_lock<std::mutex> guard(pipeline.lock);
-  worker.outputWritten.wait(guard, [&] {
-    return worker.filledOutputs - worker.writtenOutputs < kOutputBuffers || pipeline.failed;
-  });
+  worker.outputWritten.wait(guard, [&] { return !worker.holding || pipeline.failed; });
   if (pipeline.failed) return false;
-  Output& output = worker.outputs[worker.filledOutputs % kOutputBuffers];
+  Output& output = worker.held;
   std::swap(output.bytes, worker.spool.buffer);
   output.size = worker.spool.used;
   output.sequence = sequence;
   output.endsChunk = endsChunk;
   worker.spool.used = 0;
-  ++worker.filledOutputs;
+  worker.holding = true;
   guard.unlock();
   pipeline.writerWake.notify_one();
   return true;
@@ -165,26 +159,23 @@ struct Gathered {
   std::size_t count = 0;
 };
 
-// Gathers the outputs that follow the last one written, in the order of their chunks and each
-// chunk's in the order filled: a worker lays out its chunks in the order it takes them, which is
-// their order, so each worker's outputs are written first in, first out.
+// Gathers the held outputs that follow the last one written, in the order of their chunks. A
+// chunk's outputs are held one after the other by the worker that lays it out, so each worker
+// gives at most one to a gathering.
 void GatherNext(ChunkPipeline& pipeline, Gathered& gathered) {
   gathered.count = 0;
-  std::array<std::uint64_t, kMaxWorkers> taken{};  // of each worker's outputs, those gathered
+  std::array<bool, kMaxWorkers> taken{};
   std::uint64_t sequence = pipeline.chunksWritten;
   while (gathered.count < Gathered::kMost) {
     int w = 0;
     for (; w < pipeline.workerCount; ++w) {
       const Worker& worker = pipeline.workers[w];
-      const std::uint64_t next = worker.writtenOutputs + taken[w];
-      if (next < worker.filledOutputs &&
-          worker.outputs[next % kOutputBuffers].sequence == sequence) {
-        break;
-      }
+      if (worker.holding && !taken[w] && worker.held.sequence == sequence) break;
     }
     if (w == pipeline.workerCount) return;
+    taken[w] = true;
     Worker& worker = pipeline.workers[w];
-    const Output& output = worker.outputs[(worker.writtenOutputs + taken[w]++) % kOutputBuffers];
+    const Output& output = worker.held;
     gathered.holders[gathered.count] = &worker;
     gathered.pieces[gathered.count] = {output.bytes.get(), output.size};
     gathered.endsChunk[gathered.count] = output.endsChunk;
@@ -212,7 +203,7 @@ void WriterLoop(ChunkPipeline& pipeline) {
     }
     guard.lock();
     for (std::size_t i = 0; i < gathered.count; ++i) {
-      ++gathered.holders[i]->writtenOutputs;
+      gathered.holders[i]->holding = false;
       gathered.holders[i]->outputWritten.notify_one();
       if (gathered.endsChunk[i]) ++pipeline.chunksWritten;
     }
@@ -305,7 +296,7 @@ int PipelineWorkers() {
 ChunkPipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chunkBytes) {
   // The output budget is shared among all the workers' buffers, each taking at least one
   // longest line.
-  const auto buffersPerWorker = static_cast<std::size_t>(kOutputBuffers + 1);
+  constexpr std::size_t buffersPerWorker = 2;  // the spool and the held output
   const auto most = static_cast<int>(std::clamp<std::size_t>(
       spoolBudget / (buffersPerWorker * kLargestSpooledLine), 1, kMaxWorkers));
   workers = std::clamp(workers, 1, most);
@@ -318,10 +309,8 @@ ChunkPipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t
   for (int w = 0; w < workers; ++w) {
     Worker& worker = pipeline->workers[w];
     if (!ReserveSpool(worker.spool, bufferSize)) return nullptr;
-    for (Output& output : worker.outputs) {
-      output.bytes.reset(new (std::nothrow) unsigned char[worker.spool.budget]);
-      if (output.bytes == nullptr) return nullptr;
-    }
+    worker.held.bytes.reset(new (std::nothrow) unsigned char[worker.spool.budget]);
+    if (worker.held.bytes == nullptr) return nullptr;
   }
   // One chunk for each worker to lay out and one more each for the reading thread to fill.
   pipeline->chunkSlots = 2 * workers;

@@ -12,7 +12,6 @@ namespace tavo {
 /// either case), any other pair 0; pairs are taken left to right. Counted wide: a line of
 /// nothing but '^A' pairs gives its full count, well above 255.
 int HiddenWidth(std::string_view text);
-inline int HiddenWidth(const ShortString& line) { return HiddenWidth(View(line)); }
 
 /// True when the first character that is not a space (code 32) is '!'.
 bool IsDirectiveLine(const ShortString& line);

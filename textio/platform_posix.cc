@@ -27,15 +27,39 @@ bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool WriteAll(int descriptor, const unsigned char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = write(descriptor, bytes, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
+// Hands all the bytes of `pieces` to the descriptor in order, retrying short and interrupted
+// writes; false when it accepts no more or the write fails.
+bool WriteAllGathered(int descriptor, std::span<const std::span<const unsigned char>> pieces) {
+  // A few pieces at a time, each group retried from where a short write left it.
+  constexpr std::size_t kGroup = 16;
+  std::array<iovec, kGroup> vectors;
+  while (!pieces.empty()) {
+    const std::size_t count = std::min(pieces.size(), kGroup);
+    for (std::size_t i = 0; i < count; ++i) {
+      vectors[i] = iovec{const_cast<unsigned char*>(pieces[i].data()), pieces[i].size()};
+    }
+    pieces = pieces.subspan(count);
+    iovec* next = vectors.data();
+    iovec* const end = next + count;
+    while (next != end) {
+      const ssize_t put = writev(descriptor, next, static_cast<int>(end - next));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0 || (put == 0 && next->iov_len > 0)) return false;
+      // Past the pieces written whole, and into the one written in part.
+      auto left = static_cast<std::size_t>(put);
+      for (; next != end && left >= next->iov_len; ++next) left -= next->iov_len;
+      if (next != end) {
+        next->iov_base = static_cast<unsigned char*>(next->iov_base) + left;
+        next->iov_len -= left;
+      }
+    }
   }
   return true;
+}
+
+bool WriteAll(int descriptor, const unsigned char* bytes, std::size_t size) {
+  const std::span<const unsigned char> piece(bytes, size);
+  return WriteAllGathered(descriptor, {&piece, 1});
 }
 
 // Whether `name` leads to the file the standard output already writes to.
@@ -97,31 +121,7 @@ bool Write(const File& file, const unsigned char* bytes, std::size_t size) {
 }
 
 bool WriteGathered(const File& file, std::span<const std::span<const unsigned char>> pieces) {
-  // A few pieces at a time, each group retried from where a short write left it.
-  constexpr std::size_t kGroup = 16;
-  std::array<iovec, kGroup> vectors;
-  while (!pieces.empty()) {
-    const std::size_t count = std::min(pieces.size(), kGroup);
-    for (std::size_t i = 0; i < count; ++i) {
-      vectors[i] = iovec{const_cast<unsigned char*>(pieces[i].data()), pieces[i].size()};
-    }
-    pieces = pieces.subspan(count);
-    iovec* next = vectors.data();
-    iovec* const end = next + count;
-    while (next != end) {
-      const ssize_t put = writev(Descriptor(file), next, static_cast<int>(end - next));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0 || (put == 0 && next->iov_len > 0)) return false;
-      // Past the pieces written whole, and into the one written in part.
-      auto left = static_cast<std::size_t>(put);
-      for (; next != end && left >= next->iov_len; ++next) left -= next->iov_len;
-      if (next != end) {
-        next->iov_base = static_cast<unsigned char*>(next->iov_base) + left;
-        next->iov_len -= left;
-      }
-    }
-  }
-  return true;
+  return WriteAllGathered(Descriptor(file), pieces);
 }
 
 bool Close(File& file) {

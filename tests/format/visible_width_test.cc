@@ -42,7 +42,7 @@ TEST(HiddenWidthTest, CountsDisplayCodesPairByPair) {
       {"WideCountOfCodeC", Repeat("^C", 127), 381},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(HiddenWidth(MakeShort(c.line)), c.hidden) << c.name;
+    EXPECT_EQ(HiddenWidth(View(MakeShort(c.line))), c.hidden) << c.name;
   }
 }
 
