@@ -390,14 +390,17 @@ void FillO(Gaps& gaps, int target) {
     // ends beyond every line, stops the front walk.
     const bool firstPass = length == gaps.length;
     int rounds = 0;
+    int startShift = 0;  // the spaces in front of run `rounds` at the start of the pass
     if (firstPass) {
       rounds = Half(count);
       while (rounds > 0 && End(gaps, rounds - 1) + 2 > Half(length)) --rounds;
       while (End(gaps, rounds) + 2 <= Half(length)) ++rounds;
     } else {
-      for (int shift = 0; rounds < count; ++rounds) {
-        if (End(gaps, rounds) + shift + gaps.added[rounds] + 2 > Half(length)) break;
-        shift += gaps.added[rounds];
+      // A later pass is short as a rule: no more rounds are counted than the target needs.
+      const int most = std::min(count, Half(target - length + 1));
+      for (; rounds < most; ++rounds) {
+        if (End(gaps, rounds) + startShift + gaps.added[rounds] + 2 > Half(length)) break;
+        startShift += gaps.added[rounds];
       }
     }
     // A single space that ends the line has moved beyond the back cursor's first search once
@@ -419,6 +422,41 @@ void FillO(Gaps& gaps, int target) {
         const int shift = backShift - gaps.added[k];
         if (Start(gaps, k) + 1 + shift <= Half(length + 1) + 1) break;
         backShift = shift;
+      }
+    }
+    // One turn beyond its rounds still goes as worked out for each cursor: the front cursor,
+    // standing behind run rounds - 1, widens run `rounds` if its first position is not beyond
+    // half, or else parks; the back cursor widens the run in front of its last at that run's
+    // last position, whether the front cursor's turn before it widened a run or not. The front
+    // cursor's turn counts where the back cursor's turn before it widened a run. That run is not
+    // in front of the one the front cursor finds, except where the latter starts beyond half
+    // and the front cursor parks either way. A pass that reaches the target within those turns
+    // is done: the cursors take turns, the front one first, until one has none left.
+    if (backRounds > 0) {
+      const int lastFront = std::min(rounds, backRounds + 1);
+      const bool frontWidens =
+          lastFront < rounds ||
+          (rounds < count && Start(gaps, rounds) + 1 + startShift <= Half(length));
+      const int frontTurns = lastFront + (frontWidens ? 1 : 0);
+      const int backTurns = backRounds + 1;
+      const int room = target - length;
+      if (room <= frontTurns + backTurns) {
+        const int front = std::min(Half(room + 1), frontTurns);
+        AddToRuns(gaps, 0, front, 1);
+        AddToRuns(gaps, lastBack + 1 - (room - front), lastBack + 1, 1);
+        return;
+      }
+      // In the first pass, where the front cursor parks after its rounds and the back cursor,
+      // having widened run `last` at its last position, stands in front of that position at or
+      // below half, the pass ends there. All the front cursor's spaces lie in front of that
+      // position, since `last` is not in front of run rounds - 1.
+      const int last = lastBack - rounds;
+      if (firstPass && !frontWidens && backRounds == rounds &&
+          End(gaps, last) + rounds - 1 <= Half(length + 2 * rounds + 1)) {
+        AddToRuns(gaps, 0, rounds, 1);
+        AddToRuns(gaps, last, lastBack + 1, 1);
+        length += 2 * rounds + 1;
+        continue;
       }
     }
     rounds = backRounds;
