@@ -21,6 +21,10 @@ constexpr int kMaxGaps = (kMaxShortLength + 1) / 2;
 // FillO parks its front cursor at this position once it has no gap left in the pass.
 constexpr int kFrontParked = 255;
 
+// n / 2 for an n that is not negative, as one shift: GCC cannot tell that the counts and
+// lengths halved here are never negative, and rounds a signed quotient toward zero.
+constexpr int Half(int n) { return static_cast<int>(static_cast<unsigned>(n) / 2); }
+
 // The runs of spaces of a line, in order, and how many spaces the fill puts into each. A fill
 // only ever widens existing runs, so the runs and the words between them never change: the
 // strategies decide how many spaces each run gains, and the line is written once at the end.
@@ -70,9 +74,9 @@ void AddToRuns(Gaps& gaps, int first, int last, int spaces) {
   }
 }
 
-// The spaces of a line are classified into 64-bit words, one bit per character, and the runs
-// found from the words: no branch on each character, which the irregular lengths of words
-// would make unpredictable.
+// The spaces of a line are classified a chunk of characters at a time, one bit per character,
+// and the runs found from the bits: no branch on each character, which the irregular lengths of
+// words would make unpredictable. L and R take the bits in 64-bit words.
 constexpr int kBitsPerWord = 64;
 constexpr int kWords = (kMaxShortLength + kBitsPerWord) / kBitsPerWord;  // for indexes 0 to 255
 
@@ -136,23 +140,6 @@ constexpr int CountBits(std::uint64_t bits) {
   return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
 }
 
-// Hands `visit` the words of the line, in order, with where its runs of spaces start and end:
-// visit(w, starts, ends), starts bit i when index 64w + i is the first space of a run, ends bit i
-// when it is the first character behind a run (the length, for a run that ends the line). The
-// words cover the indexes 0 to the length; beyond the line nothing is a space.
-template <Room room, typename Visit>
-void ForEachRunWord(const unsigned char* text, int length, Visit visit) {
-  std::uint64_t carry = 0;  // whether the character in front of the word is a space
-  for (int w = 0; w <= length / kBitsPerWord; ++w) {
-    const int base = w * kBitsPerWord;
-    const std::uint64_t spaces =
-        SpaceWord<room>(text, length, base, std::min(length - base, kBitsPerWord));
-    const std::uint64_t behind = spaces << 1 | carry;  // the character in front is a space
-    visit(w, spaces & ~behind, ~spaces & behind);
-    carry = spaces >> (kBitsPerWord - 1);
-  }
-}
-
 // For each byte value, the indexes of its set bits, lowest first, one to a byte of the entry:
 // the entry's bytes in memory order on this little-endian target.
 static_assert(std::endian::native == std::endian::little);
@@ -173,6 +160,24 @@ constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
   return counts;
 }();
 
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// Appends to `list` the index of each bit set among the first kClassifyChunk bits of `bits`,
+// a chunk of the line from the index in every byte of `base`, lowest first, and answers the end
+// of the list. They are taken 8 at a time: each byte's come from the table, all 8 stored at
+// once, and the list moves on by the number set; so `list` must have room for 8 beyond them.
+// An index is at most 255 and a byte's base at most 248, so adding the base to the bytes of an
+// entry carries into none.
+inline std::uint8_t* ListChunk(std::uint64_t bits, std::uint64_t base, std::uint8_t* list) {
+  for (int i = 0; i < kClassifyChunk / 8; ++i) {
+    const unsigned value = static_cast<unsigned>(bits >> (8 * i)) & 0xFF;
+    const std::uint64_t indexes = kBitIndexes[value] + base + std::uint64_t(8 * i) * kEachByte;
+    std::memcpy(list, &indexes, sizeof indexes);
+    list += kBitCounts[value];
+  }
+  return list;
+}
+
 // Appends to `list` the index of each bit set in `bits` (a word of the line from index `base`,
 // with bits set only up to `last`, at most 63), lowest first, and answers how many. They are
 // taken 8 at a time: each byte's come from the table, all 8 stored at once, and the list moves
@@ -191,16 +196,41 @@ inline int ListBits(std::uint64_t bits, int base, int last, std::uint8_t* list) 
   return listed;
 }
 
-// Starts and ends alternate, a start first, so together they list the bounds in order.
+// Lists in order the indexes 0 to the length that `select(spaces, behind)` picks, and answers
+// how many: for a chunk, spaces bit j is set when index j of the chunk is a space, behind bit j
+// when the character in front of it is; beyond the line nothing is a space. The whole chunks
+// are taken first, then the one that holds the length, its bits beyond the line cleared. Taken
+// exact, that one is classified from the chunk that ends with the line, its bits shifted down
+// to where they belong.
+template <Room room, typename Select>
+int ListRunBounds(const unsigned char* text, int length, Select select, std::uint8_t* list) {
+  std::uint8_t* const first = list;
+  std::uint64_t carry = 0;  // whether the character in front of the chunk is a space
+  std::uint64_t base = 0;   // the chunk's first index, in every byte
+  int chunk = 0;
+  for (; chunk + kClassifyChunk <= length; chunk += kClassifyChunk) {
+    const std::uint64_t spaces = SpaceBits(text + chunk);
+    list = ListChunk(select(spaces, spaces << 1 | carry), base, list);
+    carry = spaces >> (kClassifyChunk - 1);
+    base += kClassifyChunk * kEachByte;
+  }
+  const int rest = length - chunk;
+  const std::uint64_t spaces =
+      room == Room::kExact
+          ? SpaceBits(text + length - kClassifyChunk) >> (kClassifyChunk - rest)
+          : SpaceBits(text + chunk) & ((std::uint64_t{1} << rest) - 1);
+  list = ListChunk(select(spaces, spaces << 1 | carry), base, list);
+  return static_cast<int>(list - first);
+}
+
+// Starts and ends alternate, a start first, so together they list the bounds in order: the
+// indexes whose character and the one in front differ in being a space.
 template <Room room>
 void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
-  int bounds = 0;
-  ForEachRunWord<room>(text, length, [&](int w, std::uint64_t starts, std::uint64_t ends) {
-    const int base = w * kBitsPerWord;
-    bounds += ListBits(starts | ends, base, std::min(length - base, kBitsPerWord - 1),
-                       gaps.bound.data() + bounds);
-  });
-  gaps.count = bounds / 2;
+  const int bounds = ListRunBounds<room>(
+      text, length, [](std::uint64_t spaces, std::uint64_t behind) { return spaces ^ behind; },
+      gaps.bound.data());
+  gaps.count = Half(bounds);
   gaps.length = length;
   gaps.bound[bounds + 1] = kMaxShortLength;  // the end of a run beyond the last
   // A few plain stores: a call to memset costs more for a dozen runs.
@@ -218,10 +248,6 @@ bool EndsInSingleSpace(const Gaps& gaps) {
 // Whether the line starts with a single space, which a backward search finds at position 1 and
 // so never widens. Asked before the fill: such a run stays one space.
 bool StartsWithSingleSpace(const Gaps& gaps) { return Start(gaps, 0) == 0 && End(gaps, 0) == 1; }
-
-// n / 2 for an n that is not negative, as one shift: GCC cannot tell that the counts and
-// lengths halved here are never negative, and rounds a signed quotient toward zero.
-constexpr int Half(int n) { return static_cast<int>(static_cast<unsigned>(n) / 2); }
 
 // The largest number of passes t with slope * t <= room, room being at least 0; kManyPasses
 // when the slope is not above 0.
