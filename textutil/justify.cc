@@ -168,8 +168,9 @@ constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 // once, and the list moves on by the number set; so `list` must have room for 8 beyond them.
 // An index is at most 255 and a byte's base at most 248, so adding the base to the bytes of an
 // entry carries into none.
-inline std::uint8_t* ListChunk(std::uint64_t bits, std::uint64_t base, std::uint8_t* list) {
-  for (int i = 0; i < kClassifyChunk / 8; ++i) {
+inline std::uint8_t* ListChunk(std::uint64_t bits, std::uint64_t base, std::uint8_t* list,
+                               int bytes = kClassifyChunk / 8) {
+  for (int i = 0; i < bytes; ++i) {
     const unsigned value = static_cast<unsigned>(bits >> (8 * i)) & 0xFF;
     const std::uint64_t indexes = kBitIndexes[value] + base + std::uint64_t(8 * i) * kEachByte;
     std::memcpy(list, &indexes, sizeof indexes);
@@ -219,7 +220,7 @@ int ListRunBounds(const unsigned char* text, int length, Select select, std::uin
       room == Room::kExact
           ? SpaceBits(text + length - kClassifyChunk) >> (kClassifyChunk - rest)
           : SpaceBits(text + chunk) & ((std::uint64_t{1} << rest) - 1);
-  list = ListChunk(select(spaces, spaces << 1 | carry), base, list);
+  list = ListChunk(select(spaces, spaces << 1 | carry), base, list, rest / 8 + 1);
   return static_cast<int>(list - first);
 }
 
