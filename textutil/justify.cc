@@ -197,21 +197,20 @@ inline int ListBits(std::uint64_t bits, int base, int last, std::uint8_t* list) 
   return listed;
 }
 
-// Lists in order the indexes 0 to the length that `select(spaces, behind)` picks, and answers
-// how many: for a chunk, spaces bit j is set when index j of the chunk is a space, behind bit j
-// when the character in front of it is; beyond the line nothing is a space. The whole chunks
-// are taken first, then the one that holds the length, its bits beyond the line cleared. Taken
-// exact, that one is classified from the chunk that ends with the line, its bits shifted down
-// to where they belong.
-template <Room room, typename Select>
-int ListRunBounds(const unsigned char* text, int length, Select select, std::uint8_t* list) {
+// Lists in order the bounds of the runs of spaces, the indexes 0 to the length whose character
+// and the one in front differ in being a space (beyond the line nothing is), and answers how
+// many. The whole chunks are taken first, then the one that holds the length, its bits beyond
+// the line cleared. Taken exact, that one is classified from the chunk that ends with the line,
+// its bits shifted down to where they belong.
+template <Room room>
+int ListRunBounds(const unsigned char* text, int length, std::uint8_t* list) {
   std::uint8_t* const first = list;
   std::uint64_t carry = 0;  // whether the character in front of the chunk is a space
   std::uint64_t base = 0;   // the chunk's first index, in every byte
   int chunk = 0;
   for (; chunk + kClassifyChunk <= length; chunk += kClassifyChunk) {
     const std::uint64_t spaces = SpaceBits(text + chunk);
-    list = ListChunk(select(spaces, spaces << 1 | carry), base, list);
+    list = ListChunk(spaces ^ (spaces << 1 | carry), base, list);
     carry = spaces >> (kClassifyChunk - 1);
     base += kClassifyChunk * kEachByte;
   }
@@ -220,17 +219,14 @@ int ListRunBounds(const unsigned char* text, int length, Select select, std::uin
       room == Room::kExact
           ? SpaceBits(text + length - kClassifyChunk) >> (kClassifyChunk - rest)
           : SpaceBits(text + chunk) & ((std::uint64_t{1} << rest) - 1);
-  list = ListChunk(select(spaces, spaces << 1 | carry), base, list, rest / 8 + 1);
+  list = ListChunk(spaces ^ (spaces << 1 | carry), base, list, rest / 8 + 1);
   return static_cast<int>(list - first);
 }
 
-// Starts and ends alternate, a start first, so together they list the bounds in order: the
-// indexes whose character and the one in front differ in being a space.
+// Starts and ends alternate, a start first, so together they list the bounds in order.
 template <Room room>
 void FindGaps(const unsigned char* text, int length, Gaps& gaps) {
-  const int bounds = ListRunBounds<room>(
-      text, length, [](std::uint64_t spaces, std::uint64_t behind) { return spaces ^ behind; },
-      gaps.bound.data());
+  const int bounds = ListRunBounds<room>(text, length, gaps.bound.data());
   gaps.count = Half(bounds);
   gaps.length = length;
   gaps.bound[bounds + 1] = kMaxShortLength;  // the end of a run beyond the last
