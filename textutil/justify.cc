@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +71,38 @@ void AddToRuns(Gaps& gaps, int first, int last, int spaces) {
     std::memcpy(&ones, kOnesFirst.data() + 16 - runs + word, sizeof ones);
     std::memcpy(&gains, gaps.added.data() + first + word, sizeof gains);
     gains += ones * each;
+    std::memcpy(gaps.added.data() + first + word, &gains, sizeof gains);
+  }
+}
+
+// A 1 at index 16, zeros around it: from 16 - n on, a piece whose byte n is 1.
+constexpr std::array<std::uint8_t, 2 * 16> kOneAt16 = [] {
+  std::array<std::uint8_t, 2 * 16> one{};
+  one[16] = 1;
+  return one;
+}();
+
+// Sets what runs `first` to `last` - 1 gain to 1, and that of run `at` among them to 1 + extra,
+// extra being -1, 0 or 1, where no run has gained anything yet. Up to 16 runs take two 8-byte
+// words, stored whole: a piece whose first last - first bytes are 1, plus extra times one whose
+// byte at - first is 1. The pieces are added as numbers, which is exact since every byte of the
+// sum lies between 0 and 2. No gain is read, so the stores wait on no earlier one.
+void SetFirstGains(Gaps& gaps, int first, int last, int at, int extra) {
+  static_assert(std::endian::native == std::endian::little);
+  const int runs = last - first;
+  if (runs <= 0) return;
+  if (runs > 16) {
+    for (int k = first; k < last; ++k) gaps.added[k] = 1;
+    gaps.added[at] += extra;
+    return;
+  }
+  const auto times = static_cast<std::uint64_t>(static_cast<std::int64_t>(extra));
+  for (int word = 0; word < 16; word += 8) {
+    std::uint64_t ones;
+    std::uint64_t one;
+    std::memcpy(&ones, kOnesFirst.data() + 16 - runs + word, sizeof ones);
+    std::memcpy(&one, kOneAt16.data() + 16 - (at - first) + word, sizeof one);
+    const std::uint64_t gains = ones + one * times;
     std::memcpy(gaps.added.data() + first + word, &gains, sizeof gains);
   }
 }
@@ -278,8 +311,8 @@ void FillC(Gaps& gaps, int target) {
   int m = Half(count);
   int shift = 0;
   // One pass; answers whether the fill ends with it. `gain(k)` is what run k has gained so
-  // far: nothing in the first pass, which is worked out on the bounds alone.
-  const auto pass = [&](auto gain) {
+  // far: nothing in the first pass (`first` true), which is worked out on the bounds alone.
+  const auto pass = [&](auto first, auto gain) {
     const int half = Half(length);
     // The last position of run k is End(k) plus the spaces added to it and in front of it.
     while (m > 0 && End(gaps, m - 1) + shift >= half) {
@@ -333,8 +366,13 @@ void FillC(Gaps& gaps, int target) {
     const int perPass = right + left;
     if (room <= rightCount + leftCount) {
       // This pass reaches the target: no pass to count, no stop to ask after.
-      AddToRuns(gaps, m - leftRest, nextRight + rightRest, 1);
-      if (middleInRun) gaps.added[m] += middleLeft + middleRight - 1;
+      if constexpr (decltype(first)::value) {
+        SetFirstGains(gaps, m - leftRest, nextRight + rightRest, m,
+                      middleInRun ? middleLeft + middleRight - 1 : 0);
+      } else {
+        AddToRuns(gaps, m - leftRest, nextRight + rightRest, 1);
+        if (middleInRun) gaps.added[m] += middleLeft + middleRight - 1;
+      }
       return true;
     }
     // Behind a widened run the left cursor stands in front of it, at position 1 if nothing is.
@@ -377,8 +415,8 @@ void FillC(Gaps& gaps, int target) {
     const bool leftStop = endsAtOne && room > leftCount + std::min(rightCount, leftCount + 1);
     return length >= target || leftStop || perPass == 0;
   };
-  if (pass([](int) { return 0; })) return;
-  while (!pass([&](int k) { return int{gaps.added[k]}; })) {
+  if (pass(std::true_type{}, [](int) { return 0; })) return;
+  while (!pass(std::false_type{}, [&](int k) { return int{gaps.added[k]}; })) {
   }
 }
 
