@@ -82,27 +82,28 @@ constexpr std::array<std::uint8_t, 2 * 16> kOneAt16 = [] {
   return one;
 }();
 
-// Sets what runs `first` to `last` - 1 gain to 1, and that of run `at` among them to 1 + extra,
-// extra being -1, 0 or 1, where no run has gained anything yet. Up to 16 runs take two 8-byte
-// words, stored whole: a piece whose first last - first bytes are 1, plus extra times one whose
-// byte at - first is 1. The pieces are added as numbers, which is exact since every byte of the
-// sum lies between 0 and 2. No gain is read, so the stores wait on no earlier one.
-void SetFirstGains(Gaps& gaps, int first, int last, int at, int extra) {
+// Sets what runs `first` to `last` - 1 gain to `each`, and that of run `at` among them to
+// each + extra, where no run has gained anything yet. Up to 16 runs take two 8-byte words, stored
+// whole: each times a piece whose first last - first bytes are 1, plus extra times one whose byte
+// at - first is 1. The pieces are added as numbers, which is exact since every byte of the sum
+// lies between 0 and 255. No gain is read, so the stores wait on no earlier one.
+void SetFirstGains(Gaps& gaps, int first, int last, int each, int at, int extra) {
   static_assert(std::endian::native == std::endian::little);
   const int runs = last - first;
   if (runs <= 0) return;
   if (runs > 16) {
-    for (int k = first; k < last; ++k) gaps.added[k] = 1;
+    for (int k = first; k < last; ++k) gaps.added[k] = static_cast<std::uint8_t>(each);
     gaps.added[at] += extra;
     return;
   }
-  const auto times = static_cast<std::uint64_t>(static_cast<std::int64_t>(extra));
+  const auto times = static_cast<std::uint64_t>(each);
+  const auto more = static_cast<std::uint64_t>(static_cast<std::int64_t>(extra));
   for (int word = 0; word < 16; word += 8) {
     std::uint64_t ones;
     std::uint64_t one;
     std::memcpy(&ones, kOnesFirst.data() + 16 - runs + word, sizeof ones);
     std::memcpy(&one, kOneAt16.data() + 16 - (at - first) + word, sizeof one);
-    const std::uint64_t gains = ones + one * times;
+    const std::uint64_t gains = ones * times + one * more;
     std::memcpy(gaps.added.data() + first + word, &gains, sizeof gains);
   }
 }
@@ -367,7 +368,7 @@ void FillC(Gaps& gaps, int target) {
     if (room <= rightCount + leftCount) {
       // This pass reaches the target: no pass to count, no stop to ask after.
       if constexpr (decltype(first)::value) {
-        SetFirstGains(gaps, m - leftRest, nextRight + rightRest, m,
+        SetFirstGains(gaps, m - leftRest, nextRight + rightRest, 1, m,
                       middleInRun ? middleLeft + middleRight - 1 : 0);
       } else {
         AddToRuns(gaps, m - leftRest, nextRight + rightRest, 1);
@@ -406,8 +407,13 @@ void FillC(Gaps& gaps, int target) {
       }
       passes = most + 1;
     }
-    AddToRuns(gaps, m - leftRest, nextRight + rightRest, passes);
-    if (middleInRun) gaps.added[m] += passes * (middleLeft + middleRight - 1);
+    if constexpr (decltype(first)::value) {
+      SetFirstGains(gaps, m - leftRest, nextRight + rightRest, passes, m,
+                    middleInRun ? passes * (middleLeft + middleRight - 1) : 0);
+    } else {
+      AddToRuns(gaps, m - leftRest, nextRight + rightRest, passes);
+      if (middleInRun) gaps.added[m] += passes * (middleLeft + middleRight - 1);
+    }
     shift += passes * leftRest;
     length += passes * perPass;
     // The left cursor's next turn, after its last widening and the right cursor's next step,
