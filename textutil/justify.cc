@@ -213,13 +213,11 @@ inline std::uint8_t* ListChunk(std::uint64_t bits, std::uint64_t base, std::uint
   return list;
 }
 
-// Appends to `list` the index of each bit set in `bits` (a word of the line from index `base`,
-// with bits set only up to `last`, at most 63), lowest first, and answers how many. They are
-// taken 8 at a time: each byte's come from the table, all 8 stored at once, and the list moves
-// on by the number set; so `list` must have room for 8 beyond them. An index is at most 255
-// and a byte's base at most 248, so adding the base to the bytes of an entry carries into none.
+// ListChunk for a word of the line from index `base`, with bits set only up to `last`, at most
+// 63; answers how many it listed. The bytes are taken up to the last one that can hold a bit,
+// each shifted down and its base stepped on in turn: their number varies, which leaves no loop
+// to unroll, whereas ListChunk's pair of bytes is taken unrolled.
 inline int ListBits(std::uint64_t bits, int base, int last, std::uint8_t* list) {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
   int listed = 0;
   std::uint64_t byteBase = static_cast<std::uint64_t>(base) * kEachByte;  // in every byte
   for (int i = 0; i <= last / 8; ++i, bits >>= 8, byteBase += 8 * kEachByte) {
