@@ -1,6 +1,5 @@
 #include "textio/output_spool.h"
 
-#include <cstring>
 #include <new>
 
 namespace tavo {
@@ -24,17 +23,6 @@ bool HoldLine(LineSpool& spool, std::size_t length) {
   end[1] = '\n';
   spool.used += length + 2;
   return spool.budget - spool.used >= kLargestSpooledLine;
-}
-
-bool SpoolLine(LineSpool& spool, std::size_t length, bool endOfInput) {
-  // Checked after every line, so the next line always finds room for 255 characters.
-  const bool roomForAnother = HoldLine(spool, length);
-  return !endOfInput && roomForAnother ? true : FlushSpool(spool);
-}
-
-bool SpoolLine(LineSpool& spool, const ShortString& text, bool endOfInput) {
-  std::memcpy(NextLineSlot(spool), text.chars.data(), text.length);
-  return SpoolLine(spool, text.length, endOfInput);
 }
 
 bool FlushSpool(LineSpool& spool) {

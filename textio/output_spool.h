@@ -38,13 +38,6 @@ inline unsigned char* NextLineSlot(LineSpool& spool) { return spool.buffer.get()
 /// behind them, writing nothing. True while the room left takes another longest line.
 [[nodiscard]] bool HoldLine(LineSpool& spool, std::size_t length);
 
-/// HoldLine, then writes all held output when `endOfInput` is set or the room left is below one
-/// longest line. False when writing fails.
-[[nodiscard]] bool SpoolLine(LineSpool& spool, std::size_t length, bool endOfInput);
-
-/// Copies `text` into the next slot and holds it, as above.
-[[nodiscard]] bool SpoolLine(LineSpool& spool, const ShortString& text, bool endOfInput);
-
 /// Writes every held line in order. False when the file does not take all of it.
 [[nodiscard]] bool FlushSpool(LineSpool& spool);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ std::string Expected(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
   return bytes;
+}
+
+// A line handed to the spool as the formatting loop does: written at the slot and held, and all
+// held output written once the room left is below one longest line or the input ends.
+bool SpoolLine(LineSpool& spool, std::size_t length, bool endOfInput) {
+  const bool roomForAnother = HoldLine(spool, length);
+  return roomForAnother && !endOfInput ? true : FlushSpool(spool);
+}
+
+bool SpoolLine(LineSpool& spool, const ShortString& text, bool endOfInput) {
+  std::copy_n(text.chars.data(), text.length, NextLineSlot(spool));
+  return SpoolLine(spool, text.length, endOfInput);
 }
 
 std::vector<std::string> NumberedLines(int count) {
