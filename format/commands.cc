@@ -6,11 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "textutil/simd.h"
 #include "textutil/text_to_number.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tavo {
 
@@ -68,7 +65,7 @@ std::size_t FindCaretBefore(const unsigned char* bytes, std::size_t size,
   // lower-case letter that way.
   constexpr unsigned char kCaseBit = 0x20;
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if TAVO_SSE2
   // Sixteen carets at a time, each with the byte behind it, bit k of the mask for bytes[at + k].
   // Every block is compared whole: a test for carets alone would be mispredicted wherever display
   // codes stand every few words, while a command is rare.

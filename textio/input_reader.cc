@@ -7,9 +7,7 @@
 #include <new>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "textutil/simd.h"
 
 namespace tavo {
 
@@ -32,7 +30,7 @@ bool EndsText(unsigned char byte) {
 // The index of the first byte in [0, size) that ends a line's text, or `size` when none does.
 std::size_t FindTextEnd(const unsigned char* bytes, std::size_t size) {
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if TAVO_SSE2
   // Sixteen bytes at a time: a byte is below the space when its unsigned minimum with 0x1F is
   // itself.
   const __m128i lastControl = _mm_set1_epi8(kFirstPrintable - 1);

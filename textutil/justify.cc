@@ -6,9 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "textutil/simd.h"
 
 namespace tavo {
 
@@ -114,7 +112,7 @@ void SetFirstGains(Gaps& gaps, int first, int last, int each, int at, int extra)
 constexpr int kBitsPerWord = 64;
 constexpr int kWords = (kMaxShortLength + kBitsPerWord) / kBitsPerWord;  // for indexes 0 to 255
 
-#if defined(__SSE2__)
+#if TAVO_SSE2
 constexpr int kClassifyChunk = 16;  // characters compared at once
 
 // One bit per character of text[0..15], set where the character is a space.
