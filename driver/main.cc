@@ -1,14 +1,11 @@
-// Entry point: hands the parameters, as the system split them, to the driver. Memory running
-// out anywhere before the run has taken its buffers ends with the error report, not an abort.
-#include <new>
-
+// Entry point: hands the parameters, as the system split them, to the driver. Nothing on the
+// way to the run's memory can throw: a run that cannot get it ends with its message.
 #include "driver/run.h"
 #include "textio/platform.h"
 
 int main(int argc, char** argv) {
-  try {
-    return tavo::RunTavo(tavo::platform::CommandLineParameters(argc, argv));
-  } catch (const std::bad_alloc&) {
-    return tavo::ReportNoMemory();
-  }
+  tavo::platform::PrepareProcess();
+  tavo::platform::CommandLine commandLine;
+  if (!tavo::platform::ReadCommandLine(argc, argv, commandLine)) return tavo::ReportNoMemory();
+  return tavo::RunTavo(commandLine.parameters);
 }

@@ -5,7 +5,7 @@
 
 namespace tavo {
 
-inline constexpr char kLineEnd[] = "\r\n";
+inline constexpr std::string_view kLineEnd = "\r\n";
 
 /// The release, set once for the whole build from the project's version.
 inline constexpr std::string_view kVersion = TAVO_VERSION;
@@ -40,8 +40,8 @@ inline constexpr std::string_view kUsageLines[] = {
 inline constexpr std::string_view kBannerBeforeVersion = "TAVO                   Version ";
 inline constexpr std::string_view kBannerBeforeNotice = "               ";
 inline constexpr std::string_view kSameFileRefusal = "Cannot process a file into itself.";
-inline constexpr char kProcessing[] = "Processing ";
-inline constexpr char kInto[] = " into ";
+inline constexpr std::string_view kProcessing = "Processing ";
+inline constexpr std::string_view kInto = " into ";
 inline constexpr std::string_view kDiskIoError = "Disk IO Error.";
 inline constexpr std::string_view kNotEnoughMemory = "Not enough memory.";
 

@@ -37,18 +37,16 @@ void GetTypeOption(const ShortString& key, const ShortString& options, JustifyTy
   }
 }
 
-void ParseOptions(const std::vector<std::string>& parameters, RunState& run) {
-  std::string joined;
+void ParseOptions(std::span<const std::string_view> parameters, RunState& run) {
+  // Joined end to end; what passes 255 characters is cut off.
+  ShortString options;
   for (std::size_t i = kFirstOptionParameter; i < parameters.size(); ++i) {
-    if (joined.size() >= static_cast<std::size_t>(kMaxShortLength))
-      break;  // the rest would be cut off anyway
-    joined += parameters[i];
+    options = Concat(options, MakeShort(parameters[i]));
   }
-  ShortString options = MakeShort(joined);
   UpperCopy(options, options);
 
-  run.inputName = parameters.size() > 0 ? parameters[0] : std::string();
-  run.outputName = parameters.size() > 1 ? parameters[1] : std::string();
+  run.inputName = parameters.size() > 0 ? parameters[0] : std::string_view();
+  run.outputName = parameters.size() > 1 ? parameters[1] : std::string_view();
 
   FormatState& format = run.format;
   format.margin = kDefaultMargin;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <span>
+#include <string_view>
 
 #include "driver/run_state.h"
 #include "textutil/justify.h"
@@ -14,7 +14,7 @@ namespace tavo {
 /// `parameters` are the command-line parameters from parameter 1 on, each unchanged. Sets the
 /// file names (whole, as typed) and width, margin, justifyType and justifyOn of `run.format`.
 /// Never reports anything: unknown text and values out of range are passed over.
-void ParseOptions(const std::vector<std::string>& parameters, RunState& run);
+void ParseOptions(std::span<const std::string_view> parameters, RunState& run);
 
 /// Replaces `setting` by the number behind the first `key` in `options` when it is 0 to 255.
 void GetNumberOption(const ShortString& key, const ShortString& options, std::uint8_t& setting);

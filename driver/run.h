@@ -1,12 +1,13 @@
 // The program driver: the usage screen, the same-file refusal, the banner and the "Processing"
-// line, the main loop over the input lines, and ReportError, the one way a run ends on a failure.
+// line, the run on one thread or on several, and ReportError, the one way a run ends on a
+// failure.
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <vector>
+#include <span>
+#include <string_view>
 
-#include "driver/chunk_pipeline.h"
+#include "driver/pipeline.h"
 #include "driver/run_state.h"
 #include "textio/output_spool.h"
 
@@ -21,17 +22,20 @@ enum ExitStatus : int {
   kExitNoMemory = 5,
 };
 
+/// As many layout threads as pay on the CPUs this process may use, for the input opened.
+inline constexpr int kWorkersForMachine = -1;
+
 /// Runs the program on its parameters (parameter 1 onward, each unchanged) and gives the exit
 /// status. All messages go to the console.
-int RunTavo(const std::vector<std::string>& parameters);
+int RunTavo(std::span<const std::string_view> parameters);
 
 /// Opens the input, takes all the memory the run needs, creates the output, formats every input
 /// line into it and closes both, writing nothing to the console. Holds at most `spoolBudget`
-/// bytes of output; with `workers` above 0 lays out on that many threads where it can have them,
-/// in chunks of `chunkBytes` of input. Gives kExitOk or the code of the failure that ended the
-/// run; without the memory the output is not touched.
-int ConvertFile(RunState& run, std::size_t spoolBudget = kSpoolBudget, int workers = 0,
-                std::size_t chunkBytes = kChunkBytes);
+/// bytes of output; lays out on `workers` threads (kWorkersForMachine: as many as pay) where it
+/// can have them, in blocks of `chunkBytes` of input, and on one otherwise. Gives kExitOk or the
+/// code of the failure that ended the run; without the memory the output is not touched.
+int ConvertFile(RunState& run, std::size_t spoolBudget = kSpoolBudget,
+                int workers = kWorkersForMachine, std::size_t chunkBytes = kChunkBytes);
 
 /// Completes the open "Processing" line and writes the message for `code` (1, 2, 3 or 5)
 /// between empty lines. Gives `code` back as the exit status.
@@ -42,6 +46,6 @@ int ReportNoMemory();
 
 /// The same-file test on the names as typed: equal length, and equal characters with a-z
 /// counting as A-Z.
-bool NamesEqualIgnoringCase(const std::string& first, const std::string& second);
+bool NamesEqualIgnoringCase(std::string_view first, std::string_view second);
 
 }  // namespace tavo

@@ -3,15 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "format/format_state.h"
 
 namespace tavo {
 
 struct RunState {
-  std::string inputName;        // parameter 1 as typed, whole
-  std::string outputName;       // parameter 2 as typed, whole
+  std::string_view inputName;   // parameter 1 as typed, whole
+  std::string_view outputName;  // parameter 2 as typed, whole
   std::uint64_t lineCount = 0;  // input lines handled
   FormatState format;
   std::int64_t stopwatch = 0;  // start time, then elapsed time, in hundredths of a second

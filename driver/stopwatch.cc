@@ -1,11 +1,26 @@
 #include "driver/stopwatch.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "driver/messages.h"
 #include "textio/platform.h"
 
 namespace tavo {
+
+namespace {
+
+// The decimal digits of `value`.
+ShortString Decimal(std::uint64_t value) {
+  ShortString digits;
+  char* const first = reinterpret_cast<char*>(digits.chars.data());
+  const std::to_chars_result end = std::to_chars(first, first + digits.chars.size(), value);
+  digits.length = static_cast<std::uint8_t>(end.ptr - first);
+  return digits;
+}
+
+}  // namespace
 
 void StartTimer(RunState& run) { run.stopwatch = platform::MonotonicHundredths(); }
 
@@ -13,22 +28,34 @@ void StopTimer(RunState& run) {
   run.stopwatch = std::max<std::int64_t>(platform::MonotonicHundredths() - run.stopwatch, 0);
 }
 
-std::string FormatSeconds(std::int64_t hundredths) {
-  const std::int64_t fraction = hundredths % 100;
-  std::string seconds =
-      std::to_string(hundredths / 100) + (fraction < 10 ? ".0" : ".") + std::to_string(fraction);
-  constexpr std::size_t kField = 5;
-  if (seconds.size() < kField) seconds.insert(0, kField - seconds.size(), ' ');
+ShortString FormatSeconds(std::int64_t hundredths) {
+  constexpr std::uint8_t kField = 5;
+  const auto elapsed = static_cast<std::uint64_t>(std::max<std::int64_t>(hundredths, 0));
+  const std::uint64_t fraction = elapsed % 100;
+  ShortString seconds = Concat(Decimal(elapsed / 100), MakeShort(fraction < 10 ? ".0" : "."));
+  seconds = Concat(seconds, Decimal(fraction));
+  if (seconds.length < kField) {
+    ShortString field;
+    PadSpaces(field, field, static_cast<std::uint8_t>(kField - seconds.length));
+    seconds = Concat(field, seconds);
+  }
   return seconds;
 }
 
-std::string RunReport(std::uint64_t lineCount, std::int64_t hundredths) {
-  return ", " + std::to_string(lineCount) + " lines in " + FormatSeconds(hundredths) + " seconds." +
-         kLineEnd + kLineEnd;
+ShortString RunReport(std::uint64_t lineCount, std::int64_t hundredths) {
+  ShortString report = MakeShort(", ");
+  for (const ShortString& piece :
+       {Decimal(lineCount), MakeShort(" lines in "), FormatSeconds(hundredths),
+        MakeShort(" seconds."), MakeShort(kLineEnd), MakeShort(kLineEnd)}) {
+    report = Concat(report, piece);
+  }
+  return report;
 }
 
 void WriteRunReport(const RunState& run) {
-  platform::WriteConsole(RunReport(run.lineCount, run.stopwatch));
+  const ShortString report = RunReport(run.lineCount, run.stopwatch);
+  const std::string_view pieces[] = {View(report)};
+  platform::WriteConsole(pieces);
 }
 
 }  // namespace tavo

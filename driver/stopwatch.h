@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "driver/run_state.h"
+#include "textutil/short_string.h"
 
 namespace tavo {
 
@@ -17,10 +17,10 @@ void StopTimer(RunState& run);
 
 /// Whole seconds, a point and two digits of hundredths, right-aligned in a field of 5 and
 /// written in full when longer: 5 gives " 0.05", 12345 gives "123.45".
-std::string FormatSeconds(std::int64_t hundredths);
+ShortString FormatSeconds(std::int64_t hundredths);
 
 /// ", " count " lines in " seconds " seconds." and two line ends.
-std::string RunReport(std::uint64_t lineCount, std::int64_t hundredths);
+ShortString RunReport(std::uint64_t lineCount, std::int64_t hundredths);
 
 /// Writes the run report for `run` to the console.
 void WriteRunReport(const RunState& run);

@@ -176,7 +176,7 @@ std::vector<std::string_view> OutputLines(std::string_view output) {
   return lines;
 }
 
-std::string Convert(const MemoryFile& out, const std::vector<std::string>& parameters,
+std::string Convert(const MemoryFile& out, const std::vector<std::string_view>& parameters,
                     std::size_t budget, int workers = 0) {
   tavo::RunState run;
   tavo::ParseOptions(parameters, run);
@@ -200,8 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file = bytes.substr(lf + 1);
   }
 
-  std::vector<std::string> parameters = {in.name, out.name};
-  for (std::string& parameter : SplitParameters(options)) parameters.push_back(parameter);
+  const std::vector<std::string> split = SplitParameters(options);
+  std::vector<std::string_view> parameters = {in.name, out.name};
+  parameters.insert(parameters.end(), split.begin(), split.end());
   Replace(in, file);
 
   tavo::RunState parsed;

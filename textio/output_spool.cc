@@ -1,18 +1,16 @@
 #include "textio/output_spool.h"
 
-#include <new>
-
 namespace tavo {
 
 bool ReserveSpool(LineSpool& spool, std::size_t budget) {
   if (budget < kLargestSpooledLine) budget = kLargestSpooledLine;
-  spool.buffer.reset(new (std::nothrow) unsigned char[budget]);
+  spool.buffer = platform::Allocate<unsigned char>(budget);
   spool.budget = spool.buffer != nullptr ? budget : 0;
   spool.used = 0;
   return spool.buffer != nullptr;
 }
 
-bool OpenOutput(LineSpool& spool, const std::string& name) {
+bool OpenOutput(LineSpool& spool, std::string_view name) {
   spool.used = 0;
   return platform::CreateWrite(name, spool.file);
 }
@@ -22,7 +20,7 @@ bool HoldLine(LineSpool& spool, std::size_t length) {
   end[0] = '\r';
   end[1] = '\n';
   spool.used += length + 2;
-  return spool.budget - spool.used >= kLargestSpooledLine;
+  return HasRoomForLine(spool);
 }
 
 bool FlushSpool(LineSpool& spool) {

@@ -4,8 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <string>
+#include <string_view>
 
 #include "textio/platform.h"
 #include "textutil/short_string.h"
@@ -19,7 +18,7 @@ inline constexpr std::size_t kLargestSpooledLine = kMaxShortLength + 2;
 
 struct LineSpool {
   platform::File file;
-  std::unique_ptr<unsigned char[]> buffer;  // `budget` bytes, taken by ReserveSpool
+  platform::Memory<unsigned char> buffer;  // `budget` bytes, taken by ReserveSpool
   std::size_t budget = 0;
   std::size_t used = 0;  // bytes of held output at the front of the buffer
 };
@@ -29,7 +28,7 @@ struct LineSpool {
 [[nodiscard]] bool ReserveSpool(LineSpool& spool, std::size_t budget = kSpoolBudget);
 
 /// Creates `name` or empties it; the spool starts empty. False when the file cannot be created.
-[[nodiscard]] bool OpenOutput(LineSpool& spool, const std::string& name);
+[[nodiscard]] bool OpenOutput(LineSpool& spool, std::string_view name);
 
 /// Where the next line goes: room for 255 characters, directly in the spool's buffer.
 inline unsigned char* NextLineSlot(LineSpool& spool) { return spool.buffer.get() + spool.used; }
@@ -37,6 +36,11 @@ inline unsigned char* NextLineSlot(LineSpool& spool) { return spool.buffer.get()
 /// Holds the `length` characters written at NextLineSlot as the newest line and puts CR LF
 /// behind them, writing nothing. True while the room left takes another longest line.
 [[nodiscard]] bool HoldLine(LineSpool& spool, std::size_t length);
+
+/// Whether the room left takes another longest line.
+inline bool HasRoomForLine(const LineSpool& spool) {
+  return spool.budget - spool.used >= kLargestSpooledLine;
+}
 
 /// Writes every held line in order. False when the file does not take all of it.
 [[nodiscard]] bool FlushSpool(LineSpool& spool);

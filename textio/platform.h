@@ -1,16 +1,48 @@
 // The one place that talks to the operating system: files read and written in large blocks,
-// the standard streams, the console (standard error), the command line and a monotonic clock.
-// platform_posix.cc and platform_windows.cc implement it; nothing else knows which system runs.
+// the standard streams, the console (standard error), the command line, threads, the CPUs the
+// process may use and a monotonic clock. platform_posix.cc and platform_windows.cc implement it;
+// nothing else knows which system runs. Nothing here allocates in a way that can throw.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
 namespace tavo::platform {
+
+/// Releases memory taken by Allocate.
+struct FreeMemory {
+  void operator()(void* memory) const noexcept;
+};
+
+/// `count` objects of a type that needs no destruction, in memory taken from the system without
+/// exceptions (the nothrow forms of new throw and catch inside, which itself takes memory).
+template <typename T>
+using Memory = std::unique_ptr<T[], FreeMemory>;
+
+/// Raw memory for `size` bytes at an address that is a multiple of `alignment` (a power of two),
+/// or null when it cannot be had.
+void* AllocateMemory(std::size_t size, std::size_t alignment = alignof(std::max_align_t)) noexcept;
+
+/// `count` value-initialised objects (at least one is taken), or null when the memory cannot
+/// be had.
+template <typename T>
+Memory<T> Allocate(std::size_t count) noexcept {
+  static_assert(std::is_trivially_destructible_v<T>);
+  static_assert(std::is_nothrow_default_constructible_v<T>);
+  if (count == 0) count = 1;
+  if (count > SIZE_MAX / sizeof(T)) return nullptr;
+  void* const memory = AllocateMemory(count * sizeof(T), alignof(T));
+  if (memory == nullptr) return nullptr;
+  T* const objects = static_cast<T*>(memory);
+  for (std::size_t i = 0; i < count; ++i) new (objects + i) T();
+  return Memory<T>(objects);
+}
 
 /// An open file: the system's descriptor or handle. A standard stream is borrowed, never closed.
 struct File {
@@ -18,18 +50,33 @@ struct File {
   bool borrowed = false;
 };
 
+/// Sets the process up before anything else runs: a write past a file-size limit fails like any
+/// other write instead of ending the process (POSIX).
+void PrepareProcess();
+
+/// The parameters of the command line and the memory they are held in.
+struct CommandLine {
+  std::span<const std::string_view> parameters;
+  Memory<std::string_view> views;
+  Memory<char> text;  // the parameters' characters, where the system's are not kept
+};
+
 /// The parameters as the program was given them, from parameter 1 on, each unchanged (on
-/// Windows taken from the wide command line and held as UTF-8).
-std::vector<std::string> CommandLineParameters(int argc, char** argv);
+/// Windows taken from the wide command line and held as UTF-8). False when the memory for them
+/// cannot be had.
+[[nodiscard]] bool ReadCommandLine(int argc, char** argv, CommandLine& commandLine);
 
 /// Opens an existing file for reading only. False when it cannot be opened or is a directory.
 /// "-" and "/dev/stdin" read the standard input the process was given.
-[[nodiscard]] bool OpenRead(const std::string& name, File& file);
+[[nodiscard]] bool OpenRead(std::string_view name, File& file);
 
 /// Creates `name`, or empties an existing file of that name, for writing. False on failure.
 /// "-", "/dev/stdout" and any name of the file the standard output already writes to write
 /// through the standard output, so that an appending redirection is neither reopened nor emptied.
-[[nodiscard]] bool CreateWrite(const std::string& name, File& file);
+[[nodiscard]] bool CreateWrite(std::string_view name, File& file);
+
+/// The size of an open regular file; nothing for a pipe, a terminal or another device.
+std::optional<std::uint64_t> RegularFileSize(const File& file);
 
 /// Reads up to `size` bytes: the number read, 0 at the end of the file, -1 when the read fails.
 /// An interrupted read is retried.
@@ -50,16 +97,38 @@ bool Close(File& file);
 /// True when both names lead to one existing regular file (the same device and inode, or file
 /// identity on Windows): formatting it into itself would empty it while it is read. "-" is the
 /// standard input as the input name and the standard output as the output name.
-bool SameRegularFile(const std::string& inputName, const std::string& outputName);
+bool SameRegularFile(std::string_view inputName, std::string_view outputName);
 
-/// Writes to the console (standard error, unbuffered): the text shows at once. A console that
+/// Writes the pieces to the console (standard error, unbuffered) in one write where the system
+/// can: the text shows at once and no other process's text comes between them. A console that
 /// cannot be written to is no reason to stop formatting a file, so failures are ignored.
-void WriteConsole(std::string_view text);
+void WriteConsole(std::span<const std::string_view> pieces);
 
-/// Writes to the standard output; false when that fails.
-bool WriteStandardOutput(std::string_view text);
+/// Writes the pieces to the standard output; false when that fails.
+bool WriteStandardOutput(std::span<const std::string_view> pieces);
 
 /// A monotonic clock in hundredths of a second: unaffected by midnight or clock changes.
 std::int64_t MonotonicHundredths();
+
+/// How many CPUs this process may run on: the affinity mask, and on Linux the CPU quota of its
+/// control group, rounded up. At least 1.
+int UsableCpus();
+
+/// A thread of the process, started with a stack of its own size. It stays where it is while
+/// it runs: the new thread reads what to run from it.
+struct Thread {
+  std::uintptr_t handle = 0;
+  bool running = false;
+  void (*run)(void*) = nullptr;
+  void* argument = nullptr;
+};
+
+/// Starts `run(argument)` on a new thread with a stack of `stackBytes` (at least the least the
+/// system takes). False, with nothing started, when the system cannot start it.
+[[nodiscard]] bool StartThread(Thread& thread, void (*run)(void*), void* argument,
+                               std::size_t stackBytes);
+
+/// Waits for a started thread to end.
+void JoinThread(Thread& thread);
 
 }  // namespace tavo::platform

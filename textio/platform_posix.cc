@@ -1,5 +1,10 @@
-// The platform layer on Linux and other POSIX systems: descriptors, read(2) and write(2).
+// The platform layer on Linux and other POSIX systems: descriptors, read(2) and write(2),
+// POSIX threads.
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -7,7 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "textio/platform.h"
 
@@ -25,6 +33,27 @@ File Borrow(int descriptor) { return File{descriptor, true}; }
 
 bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A name as the system calls take it: copied with its terminating NUL into a buffer of the
+// longest path the system takes, so that no name needs the heap.
+struct PathName {
+  char text[PATH_MAX];
+};
+
+bool ToPathName(std::string_view name, PathName& path) {
+  if (name.size() >= sizeof path.text) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(path.text, name.data(), name.size());
+  path.text[name.size()] = '\0';
+  return true;
+}
+
+bool StatName(std::string_view name, struct stat& info) {
+  PathName path;
+  return ToPathName(name, path) && stat(path.text, &info) == 0;
 }
 
 // Hands all the bytes of `pieces` to the descriptor in order, retrying short and interrupted
@@ -57,55 +86,175 @@ bool WriteAllGathered(int descriptor, std::span<const std::span<const unsigned c
   return true;
 }
 
-bool WriteAll(int descriptor, const unsigned char* bytes, std::size_t size) {
-  const std::span<const unsigned char> piece(bytes, size);
-  return WriteAllGathered(descriptor, {&piece, 1});
+// The text pieces as byte pieces, a group at a time, for one gathered write each.
+bool WriteAllText(int descriptor, std::span<const std::string_view> texts) {
+  constexpr std::size_t kGroup = 64;
+  std::array<std::span<const unsigned char>, kGroup> pieces;
+  while (!texts.empty()) {
+    const std::size_t count = std::min(texts.size(), kGroup);
+    for (std::size_t i = 0; i < count; ++i) {
+      pieces[i] = {reinterpret_cast<const unsigned char*>(texts[i].data()), texts[i].size()};
+    }
+    if (!WriteAllGathered(descriptor, {pieces.data(), count})) return false;
+    texts = texts.subspan(count);
+  }
+  return true;
 }
 
 // Whether `name` leads to the file the standard output already writes to.
-bool IsStandardOutputFile(const std::string& name) {
+bool IsStandardOutputFile(std::string_view name) {
   struct stat named {};
   struct stat standardOutput {};
-  return stat(name.c_str(), &named) == 0 && fstat(kStandardOutput, &standardOutput) == 0 &&
+  return StatName(name, named) && fstat(kStandardOutput, &standardOutput) == 0 &&
          SameInode(named, standardOutput);
+}
+
+// Up to `size` - 1 bytes of a small system file, NUL-terminated; false when it cannot be read.
+bool ReadSmallFile(const char* name, char* text, std::size_t size) {
+  const int descriptor = open(name, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  std::size_t filled = 0;
+  for (;;) {
+    const ssize_t got = read(descriptor, text + filled, size - 1 - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+    if (filled == size - 1) break;
+  }
+  close(descriptor);
+  text[filled] = '\0';
+  return filled > 0;
+}
+
+// The whole number at the front of `text`, or nothing ("max" says no limit).
+std::optional<long> LeadingNumber(const char* text) {
+  long value = 0;
+  const auto [after, error] = std::from_chars(text, text + std::strlen(text), value);
+  if (error != std::errc() || after == text) return std::nullopt;
+  return value;
+}
+
+// Whole CPUs that a quota of CPU time per period allows, rounded up; 0 for no limit.
+int CpusOfQuota(std::optional<long> quota, std::optional<long> period) {
+  if (!quota || !period || *quota <= 0 || *period <= 0) return 0;
+  return static_cast<int>(std::min<long>((*quota + *period - 1) / *period, INT_MAX));
+}
+
+// The CPUs that a cgroup v2 "cpu.max" file ("max 100000" or "QUOTA PERIOD") allows.
+int CpusOfLimitFile(const char* name) {
+  char limit[128];
+  if (!ReadSmallFile(name, limit, sizeof limit)) return 0;
+  const char* period = std::strchr(limit, ' ');
+  return period == nullptr ? 0 : CpusOfQuota(LeadingNumber(limit), LeadingNumber(period + 1));
+}
+
+// The smallest CPU quota set on the process's cgroup v2 group or a group above it; 0 where none
+// is set or the groups cannot be read.
+int CgroupCpuQuota() {
+  constexpr std::string_view kRoot = "/sys/fs/cgroup";
+  constexpr std::string_view kLimit = "/cpu.max";
+  char membership[4096];
+  if (!ReadSmallFile("/proc/self/cgroup", membership, sizeof membership)) return 0;
+  // The unified hierarchy's line is "0::/path".
+  const char* line = std::strstr(membership, "0::/");
+  if (line == nullptr || (line != membership && line[-1] != '\n')) return 0;
+  const std::string_view group(line + 3, std::strcspn(line + 3, "\n"));
+  char path[PATH_MAX];
+  if (kRoot.size() + group.size() + kLimit.size() >= sizeof path) return 0;
+  std::memcpy(path, kRoot.data(), kRoot.size());
+  std::memcpy(path + kRoot.size(), group.data(), group.size());
+  std::size_t length = kRoot.size() + group.size();
+  int least = 0;
+  for (;;) {
+    while (length > kRoot.size() && path[length - 1] == '/') --length;
+    std::memcpy(path + length, kLimit.data(), kLimit.size());
+    path[length + kLimit.size()] = '\0';
+    const int cpus = CpusOfLimitFile(path);
+    if (cpus > 0 && (least == 0 || cpus < least)) least = cpus;
+    if (length <= kRoot.size()) return least;
+    while (length > kRoot.size() && path[length - 1] != '/') --length;  // up one group
+  }
+}
+
+// The CPU quota of a cgroup v1 "cpu" hierarchy, where a container sees its own group.
+int CgroupV1CpuQuota() {
+  char quota[64];
+  char period[64];
+  if (!ReadSmallFile("/sys/fs/cgroup/cpu/cpu.cfs_quota_us", quota, sizeof quota) ||
+      !ReadSmallFile("/sys/fs/cgroup/cpu/cpu.cfs_period_us", period, sizeof period)) {
+    return 0;
+  }
+  return CpusOfQuota(LeadingNumber(quota), LeadingNumber(period));
 }
 
 }  // namespace
 
-std::vector<std::string> CommandLineParameters(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+void FreeMemory::operator()(void* memory) const noexcept { std::free(memory); }
+
+void* AllocateMemory(std::size_t size, std::size_t alignment) noexcept {
+  alignment = std::max(alignment, alignof(std::max_align_t));
+  if (size > SIZE_MAX - alignment) return nullptr;
+  // aligned_alloc takes a size that is a multiple of the alignment.
+  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 }
 
-bool OpenRead(const std::string& name, File& file) {
+void PrepareProcess() {
+  // Past a file-size limit write(2) then fails with EFBIG, which ends the run with its message.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+bool ReadCommandLine(int argc, char** argv, CommandLine& commandLine) {
+  const std::size_t count = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+  commandLine.views = Allocate<std::string_view>(count);
+  if (commandLine.views == nullptr) return false;
+  for (std::size_t i = 0; i < count; ++i) commandLine.views[i] = argv[i + 1];
+  commandLine.parameters = {commandLine.views.get(), count};
+  return true;
+}
+
+bool OpenRead(std::string_view name, File& file) {
   int descriptor = kStandardInput;
   const bool standardInput = name == "-" || name == "/dev/stdin";
   if (!standardInput) {
+    PathName path;
+    if (!ToPathName(name, path)) return false;
     do {
-      descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      descriptor = open(path.text, O_RDONLY | O_CLOEXEC);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return false;
   }
   struct stat info {};
   if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) errno = EISDIR;
+    const int error = errno;
     if (!standardInput) close(descriptor);
+    errno = error;
     return false;
   }
   file = standardInput ? Borrow(descriptor) : File{descriptor, false};
   return true;
 }
 
-bool CreateWrite(const std::string& name, File& file) {
+bool CreateWrite(std::string_view name, File& file) {
   if (name == "-" || name == "/dev/stdout" || IsStandardOutputFile(name)) {
     file = Borrow(kStandardOutput);
     return true;
   }
+  PathName path;
+  if (!ToPathName(name, path)) return false;
   int descriptor = -1;
   do {
-    descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    descriptor = open(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return false;
   file = File{descriptor, false};
   return true;
+}
+
+std::optional<std::uint64_t> RegularFileSize(const File& file) {
+  struct stat info {};
+  if (fstat(Descriptor(file), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 long Read(const File& file, unsigned char* buffer, std::size_t size) {
@@ -117,7 +266,8 @@ long Read(const File& file, unsigned char* buffer, std::size_t size) {
 }
 
 bool Write(const File& file, const unsigned char* bytes, std::size_t size) {
-  return WriteAll(Descriptor(file), bytes, size);
+  const std::span<const unsigned char> piece(bytes, size);
+  return WriteAllGathered(Descriptor(file), {&piece, 1});
 }
 
 bool WriteGathered(const File& file, std::span<const std::span<const unsigned char>> pieces) {
@@ -133,29 +283,72 @@ bool Close(File& file) {
   return close(descriptor) == 0 || errno == EINTR;
 }
 
-bool SameRegularFile(const std::string& inputName, const std::string& outputName) {
+bool SameRegularFile(std::string_view inputName, std::string_view outputName) {
   struct stat input {};
   struct stat output {};
   const bool found =
-      (inputName == "-" ? fstat(kStandardInput, &input) : stat(inputName.c_str(), &input)) == 0 &&
-      (outputName == "-" ? fstat(kStandardOutput, &output) : stat(outputName.c_str(), &output)) ==
-          0;
+      (inputName == "-" ? fstat(kStandardInput, &input) == 0 : StatName(inputName, input)) &&
+      (outputName == "-" ? fstat(kStandardOutput, &output) == 0 : StatName(outputName, output));
   return found && S_ISREG(input.st_mode) && SameInode(input, output);
 }
 
-void WriteConsole(std::string_view text) {
-  (void)WriteAll(kStandardError, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+void WriteConsole(std::span<const std::string_view> pieces) {
+  (void)WriteAllText(kStandardError, pieces);
 }
 
-bool WriteStandardOutput(std::string_view text) {
-  return WriteAll(kStandardOutput, reinterpret_cast<const unsigned char*>(text.data()),
-                  text.size());
+bool WriteStandardOutput(std::span<const std::string_view> pieces) {
+  return WriteAllText(kStandardOutput, pieces);
 }
 
 std::int64_t MonotonicHundredths() {
   using Hundredths = std::chrono::duration<std::int64_t, std::centi>;
   return std::chrono::duration_cast<Hundredths>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+int UsableCpus() {
+  int cpus = 0;
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
+#endif
+  if (cpus <= 0) cpus = static_cast<int>(std::max(sysconf(_SC_NPROCESSORS_ONLN), 1L));
+#if defined(__linux__)
+  int quota = CgroupCpuQuota();
+  if (quota == 0) quota = CgroupV1CpuQuota();
+  if (quota > 0) cpus = std::min(cpus, quota);
+#endif
+  return std::max(cpus, 1);
+}
+
+bool StartThread(Thread& thread, void (*run)(void*), void* argument, std::size_t stackBytes) {
+  static_assert(sizeof(pthread_t) <= sizeof thread.handle);
+  struct Trampoline {
+    static void* Run(void* started) {
+      const Thread& self = *static_cast<const Thread*>(started);
+      self.run(self.argument);
+      return nullptr;
+    }
+  };
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  const std::size_t least = static_cast<std::size_t>(std::max(sysconf(_SC_THREAD_STACK_MIN), 0L));
+  thread.run = run;
+  thread.argument = argument;
+  pthread_t id{};
+  const bool started = pthread_attr_setstacksize(&attributes, std::max(stackBytes, least)) == 0 &&
+                       pthread_create(&id, &attributes, &Trampoline::Run, &thread) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) return false;
+  thread.handle = static_cast<std::uintptr_t>(id);
+  thread.running = true;
+  return true;
+}
+
+void JoinThread(Thread& thread) {
+  if (!thread.running) return;
+  pthread_join(static_cast<pthread_t>(thread.handle), nullptr);
+  thread.running = false;
 }
 
 }  // namespace tavo::platform

@@ -12,7 +12,10 @@
 #undef WriteConsole
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "textio/platform.h"
@@ -30,27 +33,28 @@ File Borrow(HANDLE handle) { return File{reinterpret_cast<std::intptr_t>(handle)
 
 bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
-std::wstring Widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+// UTF-8 text as UTF-16, NUL-terminated, in memory taken without throwing; empty when the memory
+// cannot be had or the text is not UTF-8.
+struct Wide {
+  Memory<wchar_t> text;
+  int length = 0;
+};
+
+Wide Widen(std::string_view text) {
+  Wide wide;
+  const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+  const int length = size == 0 ? 0 : MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  wide.text = Allocate<wchar_t>(static_cast<std::size_t>(length) + 1);
+  if (wide.text == nullptr) return wide;
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.text.get(), length);
+  wide.text[static_cast<std::size_t>(length)] = L'\0';
+  wide.length = length;
   return wide;
 }
 
-std::string Narrow(const wchar_t* text) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return {};
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
-  narrow.pop_back();  // the terminating NUL
-  return narrow;
-}
+bool NamesStandardInput(std::string_view name) { return name == "-" || name == "/dev/stdin"; }
 
-bool NamesStandardInput(const std::string& name) { return name == "-" || name == "/dev/stdin"; }
-
-bool NamesStandardOutput(const std::string& name) { return name == "-" || name == "/dev/stdout"; }
+bool NamesStandardOutput(std::string_view name) { return name == "-" || name == "/dev/stdout"; }
 
 // A file as the file system knows it: the serial number of its volume and its number there.
 // FileIdInfo gives the 128-bit number that stays unique on every file system; where it is not
@@ -93,8 +97,10 @@ bool RegularFileIdentity(HANDLE handle, FileIdentity& identity) {
 
 // The identity of the ordinary file `name` names, opened to read its attributes only: that
 // takes no share of the file, so it succeeds while any other program has the file open.
-bool NamedFileIdentity(const std::string& name, FileIdentity& identity) {
-  const HANDLE handle = CreateFileW(Widen(name).c_str(), FILE_READ_ATTRIBUTES,
+bool NamedFileIdentity(std::string_view name, FileIdentity& identity) {
+  const Wide wide = Widen(name);
+  if (wide.text == nullptr) return false;
+  const HANDLE handle = CreateFileW(wide.text.get(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!Usable(handle)) return false;
@@ -110,7 +116,7 @@ bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
 }
 
 // Whether `name` leads to the file the standard output already writes to.
-bool IsStandardOutputFile(const std::string& name) {
+bool IsStandardOutputFile(std::string_view name) {
   FileIdentity named;
   FileIdentity standardOutput;
   return RegularFileIdentity(GetStdHandle(STD_OUTPUT_HANDLE), standardOutput) &&
@@ -131,44 +137,105 @@ bool WriteAll(HANDLE handle, const unsigned char* bytes, std::size_t size) {
 
 // A console shows UTF-16: the UTF-8 text is converted so that names outside ASCII show as
 // typed. Anything else (a file, a pipe) receives the bytes unchanged, as on other systems.
-bool WriteText(DWORD standardHandle, std::string_view text) {
-  const HANDLE handle = GetStdHandle(standardHandle);
+bool WriteText(HANDLE handle, std::string_view text) {
   DWORD mode = 0;
   if (!Usable(handle) || GetConsoleMode(handle, &mode) == 0) {
     return WriteAll(handle, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   }
-  const std::wstring wide = Widen(text);
-  std::size_t done = 0;
-  while (done < wide.size()) {
-    const DWORD piece = static_cast<DWORD>(std::min(wide.size() - done, kLargestTransfer));
+  const Wide wide = Widen(text);
+  if (wide.text == nullptr) return false;
+  int done = 0;
+  while (done < wide.length) {
     DWORD put = 0;
-    if (WriteConsoleW(handle, wide.data() + done, piece, &put, nullptr) == 0 || put == 0) {
+    if (WriteConsoleW(handle, wide.text.get() + done, static_cast<DWORD>(wide.length - done), &put,
+                      nullptr) == 0 ||
+        put == 0) {
       return false;
     }
-    done += put;
+    done += static_cast<int>(put);
   }
   return true;
 }
 
-}  // namespace
-
-std::vector<std::string> CommandLineParameters(int, char**) {
-  // The narrow argv holds the parameters in the ANSI code page, which cannot spell every name.
-  std::vector<std::string> parameters;
-  int count = 0;
-  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr) return parameters;
-  for (int i = 1; i < count; ++i) parameters.push_back(Narrow(words[i]));
-  LocalFree(words);
-  return parameters;
+// The pieces joined and written at once where the memory for the joined text can be had, so
+// that no other process's text comes between them; one at a time otherwise.
+bool WritePieces(DWORD standardHandle, std::span<const std::string_view> pieces) {
+  const HANDLE handle = GetStdHandle(standardHandle);
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  const Memory<char> joined = Allocate<char>(size);
+  if (joined == nullptr) {
+    for (const std::string_view piece : pieces) {
+      if (!WriteText(handle, piece)) return false;
+    }
+    return true;
+  }
+  std::size_t at = 0;
+  for (const std::string_view piece : pieces) {
+    std::memcpy(joined.get() + at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  return WriteText(handle, {joined.get(), size});
 }
 
-bool OpenRead(const std::string& name, File& file) {
+DWORD WINAPI RunThread(LPVOID started) {
+  const Thread& thread = *static_cast<const Thread*>(started);
+  thread.run(thread.argument);
+  return 0;
+}
+
+}  // namespace
+
+void FreeMemory::operator()(void* memory) const noexcept { _aligned_free(memory); }
+
+void* AllocateMemory(std::size_t size, std::size_t alignment) noexcept {
+  return _aligned_malloc(std::max<std::size_t>(size, 1),
+                         std::max(alignment, alignof(std::max_align_t)));
+}
+
+void PrepareProcess() {}
+
+bool ReadCommandLine(int, char**, CommandLine& commandLine) {
+  // The narrow argv holds the parameters in the ANSI code page, which cannot spell every name:
+  // they are taken from the wide command line and held as UTF-8, all in one block.
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return false;
+  std::size_t bytes = 0;
+  for (int i = 1; i < count; ++i) {
+    bytes += static_cast<std::size_t>(
+        std::max(WideCharToMultiByte(CP_UTF8, 0, words[i], -1, nullptr, 0, nullptr, nullptr), 1));
+  }
+  const std::size_t views = count > 1 ? static_cast<std::size_t>(count - 1) : 0;
+  commandLine.views = Allocate<std::string_view>(views);
+  commandLine.text = Allocate<char>(bytes);
+  std::string_view* const list = commandLine.views.get();
+  char* const text = commandLine.text.get();
+  if (list == nullptr || text == nullptr) {
+    LocalFree(words);
+    return false;
+  }
+  char* at = text;
+  for (int i = 1; i < count; ++i) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, words[i], -1, at,
+                                         static_cast<int>(text + bytes - at), nullptr, nullptr);
+    const std::size_t length = size > 0 ? static_cast<std::size_t>(size - 1) : 0;
+    list[i - 1] = {at, length};
+    at += length + 1;
+  }
+  LocalFree(words);
+  commandLine.parameters = {list, views};
+  return true;
+}
+
+bool OpenRead(std::string_view name, File& file) {
   HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
   const bool standardInput = NamesStandardInput(name);
   if (!standardInput) {
+    const Wide wide = Widen(name);
+    if (wide.text == nullptr) return false;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open; the attributes confirm it.
-    handle = CreateFileW(Widen(name).c_str(), GENERIC_READ,
+    handle = CreateFileW(wide.text.get(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   }
@@ -181,19 +248,31 @@ bool OpenRead(const std::string& name, File& file) {
   return true;
 }
 
-bool CreateWrite(const std::string& name, File& file) {
+bool CreateWrite(std::string_view name, File& file) {
   if (NamesStandardOutput(name) || IsStandardOutputFile(name)) {
     const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
     if (!Usable(handle)) return false;
     file = Borrow(handle);
     return true;
   }
-  const HANDLE handle = CreateFileW(Widen(name).c_str(), GENERIC_WRITE,
+  const Wide wide = Widen(name);
+  if (wide.text == nullptr) return false;
+  const HANDLE handle = CreateFileW(wide.text.get(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!Usable(handle)) return false;
   file = File{reinterpret_cast<std::intptr_t>(handle), false};
   return true;
+}
+
+std::optional<std::uint64_t> RegularFileSize(const File& file) {
+  const HANDLE handle = Handle(file);
+  LARGE_INTEGER size{};
+  if (!Usable(handle) || GetFileType(handle) != FILE_TYPE_DISK || IsDirectory(handle) ||
+      GetFileSizeEx(handle, &size) == 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 long Read(const File& file, unsigned char* buffer, std::size_t size) {
@@ -225,7 +304,7 @@ bool Close(File& file) {
   return CloseHandle(handle) != 0;
 }
 
-bool SameRegularFile(const std::string& inputName, const std::string& outputName) {
+bool SameRegularFile(std::string_view inputName, std::string_view outputName) {
   FileIdentity input;
   FileIdentity output;
   const bool inputFound = NamesStandardInput(inputName)
@@ -237,15 +316,47 @@ bool SameRegularFile(const std::string& inputName, const std::string& outputName
   return inputFound && outputFound && SameIdentity(input, output);
 }
 
-void WriteConsole(std::string_view text) { (void)WriteText(STD_ERROR_HANDLE, text); }
+void WriteConsole(std::span<const std::string_view> pieces) {
+  (void)WritePieces(STD_ERROR_HANDLE, pieces);
+}
 
-bool WriteStandardOutput(std::string_view text) { return WriteText(STD_OUTPUT_HANDLE, text); }
+bool WriteStandardOutput(std::span<const std::string_view> pieces) {
+  return WritePieces(STD_OUTPUT_HANDLE, pieces);
+}
 
 std::int64_t MonotonicHundredths() {
   // On MinGW-w64, steady_clock rests on QueryPerformanceCounter (through clock_gettime).
   using Hundredths = std::chrono::duration<std::int64_t, std::centi>;
   return std::chrono::duration_cast<Hundredths>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+int UsableCpus() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) {
+    return 1;
+  }
+  return std::popcount(static_cast<std::uint64_t>(process));
+}
+
+bool StartThread(Thread& thread, void (*run)(void*), void* argument, std::size_t stackBytes) {
+  thread.run = run;
+  thread.argument = argument;
+  const HANDLE handle = CreateThread(nullptr, stackBytes, RunThread, &thread,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (handle == nullptr) return false;
+  thread.handle = reinterpret_cast<std::uintptr_t>(handle);
+  thread.running = true;
+  return true;
+}
+
+void JoinThread(Thread& thread) {
+  if (!thread.running) return;
+  const auto handle = reinterpret_cast<HANDLE>(thread.handle);
+  WaitForSingleObject(handle, INFINITE);
+  CloseHandle(handle);
+  thread.running = false;
 }
 
 }  // namespace tavo::platform

@@ -68,7 +68,8 @@ TEST(ParseOptionsTest, SetsNamesAndStartingSettings) {
   for (const ParseCase& c : kCases) {
     RunState run;
     run.format = {.width = 1, .margin = 2, .justifyType = O, .justifyOn = false};
-    ParseOptions(c.parameters, run);
+    const std::vector<std::string_view> parameters(c.parameters.begin(), c.parameters.end());
+    ParseOptions(parameters, run);
     EXPECT_EQ(run.inputName, c.inputName) << c.name;
     EXPECT_EQ(run.outputName, c.outputName) << c.name;
     EXPECT_EQ(run.format.width, c.width) << c.name;

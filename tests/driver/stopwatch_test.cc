@@ -15,12 +15,13 @@ TEST(FormatSecondsTest, FieldOfFiveWithTwoDigitsOfHundredths) {
       {0, " 0.00"},       {5, " 0.05"},       {123, " 1.23"},          {1'234, "12.34"},
       {12'345, "123.45"}, {10'025, "100.25"}, {8'639'999, "86399.99"}, {987'654'321, "9876543.21"},
   };
-  for (const auto& c : kCases) EXPECT_EQ(FormatSeconds(c.hundredths), c.seconds) << c.hundredths;
+  for (const auto& c : kCases)
+    EXPECT_EQ(ToString(FormatSeconds(c.hundredths)), c.seconds) << c.hundredths;
 }
 
 TEST(RunReportTest, CountedWideAndEndedByTwoLineEnds) {
-  EXPECT_EQ(RunReport(3, 0), ", 3 lines in  0.00 seconds.\r\n\r\n");
-  EXPECT_EQ(RunReport(65'536, 12'345), ", 65536 lines in 123.45 seconds.\r\n\r\n");
+  EXPECT_EQ(ToString(RunReport(3, 0)), ", 3 lines in  0.00 seconds.\r\n\r\n");
+  EXPECT_EQ(ToString(RunReport(65'536, 12'345)), ", 65536 lines in 123.45 seconds.\r\n\r\n");
 }
 
 TEST(StopTimerTest, GivesHundredthsSinceTheStartAndNeverANegativeFigure) {

@@ -17,8 +17,8 @@ struct BinaryRun {
   bool standardOutputIsPipe = false;          // otherwise a file of its own
   bool standardOutputIsNull = false;          // standard output opened on the null device
   std::optional<std::string> appendOutputTo;  // standard output opened as `>> path`
-  std::optional<long> fileSizeLimit;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (POSIX)
-  std::optional<long> addressSpaceLimit;      // RLIMIT_AS in bytes (POSIX)
+  std::optional<long> fileSizeLimit;      // RLIMIT_FSIZE in bytes, SIGXFSZ at its default (POSIX)
+  std::optional<long> addressSpaceLimit;  // RLIMIT_AS in bytes (POSIX)
 };
 
 struct BinaryResult {

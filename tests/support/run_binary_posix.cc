@@ -38,7 +38,9 @@ void WriteAll(int fd, const std::string& bytes) {
   dup2(out, 1);
   dup2(err, 2);
   if (run.fileSizeLimit) {
-    signal(SIGXFSZ, SIG_IGN);
+    // The default action of a write past the limit ends the process: the program must turn it
+    // into a failed write itself.
+    signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{static_cast<rlim_t>(*run.fileSizeLimit),
                        static_cast<rlim_t>(*run.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);

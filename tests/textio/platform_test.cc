@@ -14,6 +14,7 @@
 
 #if !defined(_WIN32)
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -99,6 +100,42 @@ TEST(WriteGatheredTest, CarriesOnAfterInterruptedAndShortWrites) {
   EXPECT_EQ(received.size(), pieces.joined.size());
   EXPECT_TRUE(received == pieces.joined);
 #endif
+}
+
+TEST(UsableCpusTest, FollowsTheAffinityMask) {
+  if (testing::kOnWindows) GTEST_SKIP() << "the affinity of one thread is set the POSIX way";
+#if !defined(_WIN32)
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  const int allowed = platform::UsableCpus();
+  EXPECT_GE(allowed, 1);
+  EXPECT_LE(allowed, CPU_COUNT(&all));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(platform::UsableCpus(), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+#endif
+}
+
+TEST(StartThreadTest, RunsOnASmallStackAndIsJoined) {
+  struct Work {
+    std::atomic<int> runs{0};
+    static void Run(void* work) { static_cast<Work*>(work)->runs += 1; }
+  } work;
+  platform::Thread threads[3];
+  for (platform::Thread& thread : threads) {
+    ASSERT_TRUE(platform::StartThread(thread, Work::Run, &work, 64 * 1024));
+  }
+  for (platform::Thread& thread : threads) platform::JoinThread(thread);
+  EXPECT_EQ(work.runs, 3);
+  EXPECT_FALSE(threads[0].running);
 }
 
 }  // namespace

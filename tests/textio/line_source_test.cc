@@ -1,7 +1,8 @@
-#include "textio/input_reader.h"
+#include "textio/line_source.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,27 +17,31 @@ using testing::WriteBytes;
 
 struct ReadResult {
   bool ok = true;
-  std::vector<std::string> lines;  // currentLine of every pass
-  std::vector<bool> lastPass;      // endOfInput after that pass
+  std::vector<std::string> lines;  // every line, in order
+  std::vector<bool> lastPass;      // whether it is the last line of the input
 };
 
-// Drives the reader the way the main loop does: one pass per line until endOfInput.
-ReadResult ReadAllLines(const std::string& path) {
+// Reads the input block by block, blocks of `blockSize` bytes, and takes each block's own lines.
+ReadResult ReadAllLines(const std::string& path, std::size_t blockSize = kReadBlockSize) {
   ReadResult result;
-  InputReader reader;
-  if (!OpenInput(reader, path) || !ReserveInput(reader)) return {false, {}, {}};
-  ShortString slots[2];
-  ShortString* currentLine = &slots[0];
-  ShortString* nextLine = &slots[1];
-  bool endOfInput = false;
-  result.ok = ReadFirstLine(reader, *nextLine);
-  while (result.ok && !endOfInput) {
-    result.ok = AdvanceLine(reader, currentLine, nextLine, endOfInput);
+  LineSource source;
+  if (!OpenLineSource(source, path)) return {false, {}, {}};
+  std::vector<unsigned char> buffer(blockSize);
+  for (bool last = false; !last;) {
+    LineBlock block;
+    result.ok = ReadBlock(source, buffer, block);
     if (!result.ok) break;
-    result.lines.push_back(ToString(*currentLine));
-    result.lastPass.push_back(endOfInput);
+    last = block.last;
+    for (std::size_t position = 0;;) {
+      ShortString line;
+      TakeLine(block, position, line);
+      result.lines.push_back(ToString(line));
+      const bool blockEnds = block.last ? position == block.viewEnd : position >= block.ownEnd;
+      result.lastPass.push_back(blockEnds && block.last);
+      if (blockEnds) break;
+    }
   }
-  CloseInput(reader);
+  CloseLineSource(source);
   return result;
 }
 
@@ -123,34 +128,68 @@ class ReadTextLineTest : public ::testing::TestWithParam<LineCase> {};
 TEST_P(ReadTextLineTest, SplitsCutsAndTrims) {
   ScopedTempDir dir;
   WriteBytes(dir.Path("in"), GetParam().bytes);
-  const ReadResult result = ReadAllLines(dir.Path("in"));
-  ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.lines, GetParam().lines);
-  // endOfInput is set exactly in the pass that hands over the last line.
-  std::vector<bool> expectedLastPass(GetParam().lines.size(), false);
-  expectedLastPass.back() = true;
-  EXPECT_EQ(result.lastPass, expectedLastPass);
+  // The smallest blocks put a block boundary in every line end and every overlong line.
+  for (const std::size_t blockSize : {kReadBlockSize, kLeastBlockSize, kLeastBlockSize + 7}) {
+    SCOPED_TRACE(blockSize);
+    const ReadResult result = ReadAllLines(dir.Path("in"), blockSize);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.lines, GetParam().lines);
+    // The end of the input is known with the last line, and only then.
+    std::vector<bool> expectedLastPass(GetParam().lines.size(), false);
+    expectedLastPass.back() = true;
+    EXPECT_EQ(result.lastPass, expectedLastPass);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, ReadTextLineTest, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OpenInputTest, FailsForMissingFileAndDirectory) {
+TEST(OpenLineSourceTest, FailsForMissingFileAndDirectory) {
   ScopedTempDir dir;
-  InputReader reader;
-  EXPECT_FALSE(OpenInput(reader, dir.Path("missing")));
-  EXPECT_FALSE(OpenInput(reader, dir.Path("")));  // the directory itself
+  LineSource source;
+  EXPECT_FALSE(OpenLineSource(source, dir.Path("missing")));
+  EXPECT_FALSE(OpenLineSource(source, dir.Path("")));  // the directory itself
 }
 
-TEST(ReadTextLineTest, ReadFailureIsReported) {
+TEST(ReadBlockTest, ReadFailureIsReported) {
   // Reading /proc/self/mem at offset 0 fails with EIO on Linux.
   if (testing::kOnWindows) GTEST_SKIP() << "Windows has no /proc/self/mem";
-  InputReader reader;
-  ASSERT_TRUE(OpenInput(reader, "/proc/self/mem"));
-  ASSERT_TRUE(ReserveInput(reader));
-  ShortString line;
-  EXPECT_FALSE(ReadFirstLine(reader, line));
-  CloseInput(reader);
+  LineSource source;
+  ASSERT_TRUE(OpenLineSource(source, "/proc/self/mem"));
+  std::vector<unsigned char> buffer(kReadBlockSize);
+  LineBlock block;
+  EXPECT_FALSE(ReadBlock(source, buffer, block));
+  CloseLineSource(source);
+}
+
+TEST(ReadBlockTest, CutsAtTheLastTwoLineStarts) {
+  // Blocks of the least size over lines of 100 bytes: each block but the last ends with a whole
+  // look-ahead line, which the next block begins with.
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+    ScopedTempDir dir;
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += std::string(100 - std::strlen(end), 'a' + i % 26) + end;
+    WriteBytes(dir.Path("in"), text);
+    LineSource source;
+    ASSERT_TRUE(OpenLineSource(source, dir.Path("in")));
+    std::vector<unsigned char> buffer(kLeastBlockSize);
+    std::size_t consumed = 0;
+    for (;;) {
+      LineBlock block;
+      ASSERT_TRUE(ReadBlock(source, buffer, block));
+      const std::string bytes(reinterpret_cast<const char*>(block.bytes), block.viewEnd);
+      ASSERT_EQ(bytes, text.substr(consumed, block.viewEnd));
+      if (block.last) {
+        EXPECT_EQ(consumed + block.viewEnd, text.size());
+        break;
+      }
+      EXPECT_EQ(block.viewEnd - block.ownEnd, 100u);  // the look-ahead, whole
+      EXPECT_GE(block.ownEnd, kLeastBlockSize - 3 * 100);
+      consumed += block.ownEnd;
+    }
+    CloseLineSource(source);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// The chunk pipeline against the run on one thread: the same bytes and the same line count for
-// inputs that cross many chunk boundaries in every way a line can end or a setting can change.
-#include "driver/chunk_pipeline.h"
+// The pipeline against the run on one thread: the same bytes and the same line count for inputs
+// that cross many block boundaries in every way a line can end or a setting can change.
+#include "driver/pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -27,10 +28,12 @@ struct Conversion {
 
 Conversion Convert(const ScopedTempDir& dir, const std::string& input, std::size_t budget,
                    int workers, std::size_t chunkBytes = kChunkBytes) {
-  WriteBytes(dir.Path("in.txt"), input);
+  const std::string inputName = dir.Path("in.txt");
+  const std::string outputName = dir.Path("out.txt");
+  WriteBytes(inputName, input);
   RunState run;
-  run.inputName = dir.Path("in.txt");
-  run.outputName = dir.Path("out.txt");
+  run.inputName = inputName;
+  run.outputName = outputName;
   const int status = ConvertFile(run, budget, workers, chunkBytes);
   return {status, ReadBytes(dir.Path("out.txt")), run.lineCount};
 }
@@ -70,7 +73,7 @@ std::string MixedInput(std::uint32_t seed, std::size_t size) {
   return text;
 }
 
-TEST(ChunkPipelineTest, GivesWhatOneThreadGives) {
+TEST(PipelineTest, GivesWhatOneThreadGives) {
   ScopedTempDir dir;
   struct Case {
     std::string name;
@@ -108,14 +111,32 @@ TEST(ChunkPipelineTest, GivesWhatOneThreadGives) {
   }
 }
 
-TEST(ChunkPipelineTest, AFailedWriteEndsTheRun) {
+TEST(PipelineTest, AFailedWriteEndsTheRun) {
   if (testing::kOnWindows) GTEST_SKIP() << "Windows has no /dev/full";
   ScopedTempDir dir;
-  WriteBytes(dir.Path("in.txt"), MixedInput(5, 300'000));
+  const std::string inputName = dir.Path("in.txt");
+  WriteBytes(inputName, MixedInput(5, 300'000));
   RunState run;
-  run.inputName = dir.Path("in.txt");
+  run.inputName = inputName;
   run.outputName = "/dev/full";
   EXPECT_EQ(ConvertFile(run, kSpoolBudget, 4), kExitDiskIo);
+}
+
+TEST(PipelineWorkersTest, NoWorkersOnOneCpuOrForASmallInput) {
+  const struct {
+    int cpus;
+    std::optional<std::uint64_t> inputSize;
+    int workers;
+  } kCases[] = {
+      {1, std::nullopt, 0},       {1, 100'000'000, 0},          {2, std::nullopt, 2},
+      {15, std::nullopt, 6},      {15, 2 * kChunkBytes - 1, 0},  // two blocks
+      {15, 2 * kChunkBytes, 3},  // three blocks, three workers at the most
+      {15, 100 * kChunkBytes, 6}, {4, 100 * kChunkBytes, 4},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(PipelineWorkers(c.cpus, c.inputSize), c.workers)
+        << c.cpus << " CPUs, " << (c.inputSize ? std::to_string(*c.inputSize) : "unknown");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// The pipeline: formats one input on several threads. The calling thread reads the input in
+// numbered blocks of whole lines into a ring of slots, each with the settings its first line
+// starts from; workers claim the slots in turn and lay them out with the one-thread loop; a
+// writing thread writes each slot's output in the order of the numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "format/format_state.h"
+#include "textio/line_source.h"
+#include "textio/platform.h"
+
+namespace tavo {
+
+struct Pipeline;
+
+/// Stops the pipeline's threads and frees its memory.
+struct PipelineDeleter {
+  void operator()(Pipeline* pipeline) const;
+};
+using PipelinePtr = std::unique_ptr<Pipeline, PipelineDeleter>;
+
+/// Input bytes of one block: small enough that a block's output nearly always fits its slot's
+/// share of the output budget, large enough that handing a block over costs next to nothing.
+inline constexpr std::size_t kChunkBytes = 32 * 1024;
+
+/// Workers worth starting for an input of `inputSize` bytes (nothing: not known, as for a pipe)
+/// on the CPUs this process may use: 0 where one thread does best, on one CPU or for an input
+/// of one or two blocks.
+int PipelineWorkers(int cpus, std::optional<std::uint64_t> inputSize,
+                    std::size_t chunkBytes = kChunkBytes);
+
+/// Takes all the memory of a pipeline of `workers` layout threads (1 to the most that pay, fewer
+/// where the output budget is small) and starts its threads, which wait for blocks. The held
+/// output stays within `spoolBudget` bytes; blocks are `chunkBytes` (at least kLeastBlockSize).
+/// Null, with nothing left running, when the memory or a thread cannot be had.
+PipelinePtr StartPipeline(int workers, std::size_t spoolBudget,
+                          std::size_t chunkBytes = kChunkBytes);
+
+/// Reads `source` to its end and writes the formatted lines to `output`, starting from the
+/// settings `format`; adds the lines read to `lineCount`. After a failed read or write no more
+/// is written, and the file holds a front of the output. False when reading or writing fails.
+/// A pipeline runs once.
+[[nodiscard]] bool RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& output,
+                               const FormatState& format, std::uint64_t& lineCount);
+
+}  // namespace tavo
