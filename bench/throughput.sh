@@ -3,7 +3,12 @@
 # read/write copy (dd), fold -w 73 (keeps the line breaks, does less work) and fmt -w 73.
 # The machine's speed drifts within minutes, so each round runs TAVO and a peer back to back
 # (A B A B ...) and the ratio is taken pair by pair; the median of those ratios is reported
-# against its target. Then TAVO's peak memory on the 100 MB corpus and on a ten times larger one.
+# against its target. TAVO also runs on one CPU (taskset -c 0) against dd on that CPU, and the
+# CPU time (user and system, all threads) of a run on every CPU is set against that of the run
+# on one. Then TAVO's peak memory on the 100 MB corpus and on a ten times larger one.
+# TAVO_ONE_CPU picks the CPU of the one-CPU runs (default 0). With TAVO_BASELINE naming another
+# build of tavo, that build runs in the same rounds and the
+# wall and CPU times of this one are given as ratios to it.
 # Usage: bench/throughput.sh [MEGABYTES] [ROUNDS] [LARGE_MEGABYTES]  (defaults: 100, 7, 1000;
 # a LARGE_MEGABYTES of 0 skips the large corpus)
 set -euo pipefail
@@ -12,6 +17,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 megabytes=${1:-100}
 rounds=${2:-7}
 large_megabytes=${3:-1000}
+baseline=${TAVO_BASELINE:-}
 build=build/bench
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavo-throughput.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -21,20 +27,21 @@ cmake --workflow --preset bench >/dev/null
 echo "corpus: $(stat -c %s "$work/corpus.txt") bytes, $(wc -l <"$work/corpus.txt") lines;" \
   "$rounds rounds"
 
-# Seconds taken by one run of the command, its standard output sent to `$work/$1.out`. The
-# previous run's output is removed first, untimed: emptying it by the redirection would charge
-# the freeing of its pages (some 0.1 s for 134 MB here) to the command being timed.
-seconds() {
-  local name=$1 start end
+# "wall user system" seconds of one run of the command, its standard output sent to
+# `$work/$1.out`. The previous run's output is removed first, untimed: emptying it by the
+# redirection would charge the freeing of its pages (some 0.1 s for 134 MB here) to the command
+# being timed.
+measure() {
+  local name=$1 TIMEFORMAT='%R %U %S'
   shift
   rm -f "$work/$name.out"
-  start=$EPOCHREALTIME
-  "$@" >"$work/$name.out" 2>/dev/null
-  end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
+  { time "$@" >"$work/$name.out" 2>/dev/null; } 2>&1
 }
+wall() { cut -d' ' -f1 <<<"$1"; }
+cpu() { awk '{ printf "%.3f", $2 + $3 }' <<<"$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }'; }
 
-tavo() { seconds tavo "$build/tavo" "$work/corpus.txt" /dev/stdout; }
+one_cpu() { taskset -c "${TAVO_ONE_CPU:-0}" "$@"; }
 declare -A peer_command=(
   [dd]="dd if=$work/corpus.txt bs=64K"
   [fold]="fold -w 73 $work/corpus.txt"
@@ -44,28 +51,62 @@ peers=(dd fold fmt)
 declare -A ratios tavo_times peer_times
 for ((round = 0; round < rounds; round++)); do
   for peer in "${peers[@]}"; do
-    t=$(tavo)
+    t=$(measure tavo "$build/tavo" "$work/corpus.txt" /dev/stdout)
     # shellcheck disable=SC2086  # the peer's command line is split into its words on purpose
-    p=$(seconds "$peer" ${peer_command[$peer]})
-    ratios[$peer]+="$(awk -v t="$t" -v p="$p" 'BEGIN { printf "%.4f", t / p }') "
-    tavo_times[$peer]+="$t "
-    peer_times[$peer]+="$p "
+    p=$(measure "$peer" ${peer_command[$peer]})
+    ratios[$peer]+="$(ratio "$(wall "$t")" "$(wall "$p")") "
+    tavo_times[$peer]+="$(wall "$t") "
+    peer_times[$peer]+="$(wall "$p") "
   done
+  # One CPU: TAVO and dd, then a run on every CPU against the run on one for the CPU time.
+  t1=$(measure tavo one_cpu "$build/tavo" "$work/corpus.txt" /dev/stdout)
+  # shellcheck disable=SC2086
+  d1=$(measure dd one_cpu ${peer_command[dd]})
+  t=$(measure tavo "$build/tavo" "$work/corpus.txt" /dev/stdout)
+  ratios[one_cpu]+="$(ratio "$(wall "$t1")" "$(wall "$d1")") "
+  tavo_times[one_cpu]+="$(wall "$t1") "
+  peer_times[one_cpu]+="$(wall "$d1") "
+  ratios[cpu_time]+="$(ratio "$(cpu "$t")" "$(cpu "$t1")") "
+  tavo_times[cpu_time]+="$(cpu "$t") "
+  peer_times[cpu_time]+="$(cpu "$t1") "
+  if [ -n "$baseline" ]; then
+    b=$(measure baseline "$baseline" "$work/corpus.txt" /dev/stdout)
+    b1=$(measure baseline one_cpu "$baseline" "$work/corpus.txt" /dev/stdout)
+    ratios[baseline_wall]+="$(ratio "$(wall "$t")" "$(wall "$b")") "
+    ratios[baseline_one_cpu]+="$(ratio "$(wall "$t1")" "$(wall "$b1")") "
+    ratios[baseline_cpu]+="$(ratio "$(cpu "$t")" "$(cpu "$b")") "
+  fi
 done
 
 median() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# Target of tavo's time over the peer's time, as an upper bound.
-declare -A target=([dd]=3 [fold]=0.7 [fmt]=0.125)
-printf '%-6s %10s %10s %12s %8s  %s\n' peer "tavo s" "peer s" "tavo/peer" target verdict
+# Target of tavo's figure over the peer's, as an upper bound; none for a figure only reported.
+declare -A target=([dd]=3 [fold]=0.7 [fmt]=0.125 [cpu_time]=1.25)
+declare -A label=([dd]="dd" [fold]="fold" [fmt]="fmt" [one_cpu]="dd, one CPU"
+  [cpu_time]="CPU time, all CPUs / one CPU")
+printf '%-30s %10s %10s %12s %8s  %s\n' figure "tavo" "peer" "tavo/peer" target verdict
 all_met=1
-for peer in "${peers[@]}"; do
-  ratio=$(median <<<"${ratios[$peer]}")
-  met=$(awk -v r="$ratio" -v t="${target[$peer]}" 'BEGIN { print (r <= t) ? "met" : "NOT met" }')
-  [ "$met" = met ] || all_met=0
-  printf '%-6s %10s %10s %11.3fx %7sx  %s\n' "$peer" "$(median <<<"${tavo_times[$peer]}")" \
-    "$(median <<<"${peer_times[$peer]}")" "$ratio" "${target[$peer]}" "$met"
+for figure in dd fold fmt one_cpu cpu_time; do
+  r=$(median <<<"${ratios[$figure]}")
+  bound=${target[$figure]:-}
+  if [ -n "$bound" ]; then
+    met=$(awk -v r="$r" -v t="$bound" 'BEGIN { print (r <= t) ? "met" : "NOT met" }')
+    [ "$met" = met ] || all_met=0
+    bound="${bound}x"
+  else
+    met="reported"
+    bound="-"
+  fi
+  printf '%-30s %9ss %9ss %11.3fx %8s  %s\n' "${label[$figure]}" \
+    "$(median <<<"${tavo_times[$figure]}")" "$(median <<<"${peer_times[$figure]}")" "$r" \
+    "$bound" "$met"
 done
+if [ -n "$baseline" ]; then
+  echo "against $baseline (this build / that one, median of the pairs):" \
+    "wall $(median <<<"${ratios[baseline_wall]}")x," \
+    "wall on one CPU $(median <<<"${ratios[baseline_one_cpu]}")x," \
+    "CPU time $(median <<<"${ratios[baseline_cpu]}")x"
+fi
 
 # Peak resident memory in KiB of one run on `corpus`.
 peak_rss() {

@@ -18,8 +18,13 @@ namespace {
 // Beyond this many workers the reading and writing of the file, not the layout, sets the pace.
 constexpr int kMaxWorkers = 6;
 
-// Slots for each worker: one it lays out, and one the reading thread fills meanwhile.
-constexpr int kSlotsPerWorker = 2;
+// Blocks read for each worker: enough that the reading thread, which sleeps until half of them
+// are free again, never leaves a worker without one.
+constexpr int kInputsPerWorker = 4;
+
+// Outputs held for each worker: the one it fills, and one waiting to be written. Each takes a
+// share of the output budget.
+constexpr int kOutputsPerWorker = 2;
 
 // The layout keeps a few lines on its stack.
 constexpr std::size_t kThreadStackBytes = 256 * 1024;
@@ -27,58 +32,70 @@ constexpr std::size_t kThreadStackBytes = 256 * 1024;
 // Outputs taken for one write: all that lie ready in order, up to this many.
 constexpr std::size_t kMostGathered = 16;
 
-// Block n takes slot n % slotCount: its input from the time it is read until it is laid out, and
-// its output from the time a worker starts on it until the output is written. The input is free
-// again before the output is written, so that reading runs ahead while output waits. A worker
-// updates its slot's spool with every line: each slot has cache lines of its own, so that no
-// other thread's slot shares them.
-struct alignas(64) Slot {
-  platform::Memory<unsigned char> input;  // chunkBytes
+// Block n takes input n % inputCount from the time it is read until it is laid out, and output
+// n % outputCount from the time a worker starts on it until its output is written.
+struct Input {
+  platform::Memory<unsigned char> bytes;  // chunkBytes
   LineBlock block;
-  FormatState start;         // the settings at the block's first line
-  bool inputInUse = false;   // read and not laid out yet
-  LineSpool spool;           // the block's output, written by the writing thread
-  std::uint64_t lines = 0;   // lines of the block laid out
-  bool outputReady = false;  // the spool holds output to be written
-  bool laidOut = false;      // that output ends the block
+  FormatState start;   // the settings at the block's first line
+  bool inUse = false;  // read and not laid out yet
+};
+
+// A worker updates its output's spool with every line: each output has cache lines of its own,
+// so that no other thread's output shares them.
+struct alignas(64) Output {
+  LineSpool spool;
+  std::uint64_t lines = 0;  // lines of the block laid out
+  bool ready = false;       // the spool holds output to be written
+  bool laidOut = false;     // that output ends the block
+  int waiters = 0;          // workers waiting for it to be written
+  std::condition_variable written;
 };
 
 }  // namespace
 
+// Waking a thread costs more than a block's handing over: the reading thread sleeps until half
+// the inputs are free, and the worker that finds the oldest output ready writes it, with every
+// output ready behind it, so that no thread is woken only to write.
 struct Pipeline {
   std::mutex lock;
-  std::condition_variable blockFilled;    // for the workers: a block handed over, or the end
-  std::condition_variable outputReady;    // for the writer: an output to write, or the end
-  std::condition_variable inputFreed;     // for the reader: a slot's input laid out, or the end
-  std::condition_variable outputWritten;  // for the workers: output written, or the end
+  std::condition_variable blockFilled;  // for the workers: a block handed over, or the end
+  std::condition_variable inputFreed;   // for the reader: inputs free, or all output written
   std::size_t chunkBytes = 0;
-  std::uint64_t slotCount = 0;
-  std::array<Slot, kSlotsPerWorker * kMaxWorkers> slots;
+  std::uint64_t inputCount = 0;
+  std::uint64_t outputCount = 0;
+  std::array<Input, kInputsPerWorker * kMaxWorkers> inputs;
+  std::array<Output, kOutputsPerWorker * kMaxWorkers> outputs;
   std::uint64_t filled = 0;   // blocks handed over
   std::uint64_t claimed = 0;  // blocks taken by a worker
   std::uint64_t done = 0;     // blocks whose output is written
   std::uint64_t lines = 0;    // lines of the blocks written
-  bool inputDone = false;     // the last block is among those handed over
-  bool failed = false;        // a read or a write failed: every thread stops
-  bool stopping = false;      // the pipeline is being taken down
+  std::uint64_t inputsFree = 0;
+  bool readerWaits = false;
+  bool writing = false;    // a worker is writing output
+  bool inputDone = false;  // the last block is among those handed over
+  bool failed = false;     // a read or a write failed: every thread stops
+  bool stopping = false;   // the pipeline is being taken down
   platform::File output;
   int workerCount = 0;
   std::array<platform::Thread, kMaxWorkers> workers;
-  platform::Thread writer;
 };
 
 namespace {
 
-Slot& SlotFor(Pipeline& pipeline, std::uint64_t sequence) {
-  return pipeline.slots[sequence % pipeline.slotCount];
+Input& InputFor(Pipeline& pipeline, std::uint64_t sequence) {
+  return pipeline.inputs[sequence % pipeline.inputCount];
+}
+
+Output& OutputFor(Pipeline& pipeline, std::uint64_t sequence) {
+  return pipeline.outputs[sequence % pipeline.outputCount];
 }
 
 void FailLocked(Pipeline& pipeline) {
   pipeline.failed = true;
   pipeline.blockFilled.notify_all();
-  pipeline.outputReady.notify_all();
   pipeline.inputFreed.notify_all();
-  pipeline.outputWritten.notify_all();
+  for (Output& output : pipeline.outputs) output.written.notify_all();
 }
 
 void Fail(Pipeline& pipeline) {
@@ -86,19 +103,70 @@ void Fail(Pipeline& pipeline) {
   FailLocked(pipeline);
 }
 
-// Hands the slot's output to the writer; at the end of the block its input is free. Output
-// that does not end the block is waited for, as the spool is needed again. False when the run
-// has failed.
-bool PassOutput(Pipeline& pipeline, Slot& slot, bool blockEnds) {
+// Writes the oldest outputs while they lie ready, as many at once as lie ready in order. Called
+// with the lock held by the one thread that writes; the lock is let go during each write.
+void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
+  std::array<Output*, kMostGathered> outputs;
+  std::array<std::span<const unsigned char>, kMostGathered> pieces;
+  while (!pipeline.failed && pipeline.done < pipeline.filled &&
+         OutputFor(pipeline, pipeline.done).ready) {
+    std::size_t count = 0;
+    const std::uint64_t end = std::min(pipeline.filled, pipeline.done + pipeline.outputCount);
+    for (std::uint64_t sequence = pipeline.done; sequence < end && count < kMostGathered;
+         ++sequence) {
+      Output& output = OutputFor(pipeline, sequence);
+      if (!output.ready) break;
+      outputs[count] = &output;
+      pieces[count] = {output.spool.buffer.get(), output.spool.used};
+      ++count;
+      if (!output.laidOut) break;
+    }
+    guard.unlock();
+    const bool wrote = platform::WriteGathered(pipeline.output, {pieces.data(), count});
+    guard.lock();
+    if (!wrote) {
+      FailLocked(pipeline);
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      Output& output = *outputs[i];
+      output.spool.used = 0;
+      output.ready = false;
+      if (output.laidOut) {
+        pipeline.lines += output.lines;
+        ++pipeline.done;
+      }
+      if (output.waiters > 0) output.written.notify_all();
+    }
+    if (pipeline.done == pipeline.filled && pipeline.inputDone) pipeline.inputFreed.notify_one();
+  }
+}
+
+// Hands the block's output on, and writes it with whatever lies ready in front and behind it
+// when no other worker is writing; at the end of the block its input is free. Output that does
+// not end the block is waited for, as the spool is needed again. False when the run has failed.
+bool PassOutput(Pipeline& pipeline, Input& input, Output& output, bool blockEnds) {
   std::unique_lock<std::mutex> guard(pipeline.lock);
-  slot.outputReady = true;
-  slot.laidOut = blockEnds;
-  pipeline.outputReady.notify_one();
+  output.ready = true;
+  output.laidOut = blockEnds;
   if (blockEnds) {
-    slot.inputInUse = false;
-    pipeline.inputFreed.notify_one();
-  } else {
-    pipeline.outputWritten.wait(guard, [&] { return !slot.outputReady || pipeline.failed; });
+    input.inUse = false;
+    ++pipeline.inputsFree;
+    if (pipeline.readerWaits && pipeline.inputsFree >= pipeline.inputCount / 2 &&
+        !InputFor(pipeline, pipeline.filled).inUse) {
+      pipeline.readerWaits = false;
+      pipeline.inputFreed.notify_one();
+    }
+  }
+  if (!pipeline.writing) {
+    pipeline.writing = true;
+    WriteReadyOutput(pipeline, guard);
+    pipeline.writing = false;
+  }
+  if (!blockEnds) {
+    ++output.waiters;
+    output.written.wait(guard, [&] { return !output.ready || pipeline.failed; });
+    --output.waiters;
   }
   return !pipeline.failed;
 }
@@ -115,64 +183,24 @@ void WorkerLoop(void* shared) {
       });
       if (pipeline.claimed == pipeline.filled || pipeline.failed) return;
       sequence = pipeline.claimed++;
-      // The output of the block before in this slot is written first.
-      pipeline.outputWritten.wait(
-          guard, [&] { return sequence < pipeline.done + pipeline.slotCount || pipeline.failed; });
+      // The block before that used this output is written first.
+      Output& output = OutputFor(pipeline, sequence);
+      ++output.waiters;
+      output.written.wait(guard, [&] {
+        return sequence < pipeline.done + pipeline.outputCount || pipeline.failed;
+      });
+      --output.waiters;
       if (pipeline.failed) return;
-      SlotFor(pipeline, sequence).lines = 0;
+      output.lines = 0;
     }
-    Slot& slot = SlotFor(pipeline, sequence);
-    FormatState format = slot.start;
-    if (!FormatBlock(slot.block, format, slot.spool, slot.lines,
-                     [&](bool blockEnds) { return PassOutput(pipeline, slot, blockEnds); })) {
+    Input& input = InputFor(pipeline, sequence);
+    Output& output = OutputFor(pipeline, sequence);
+    FormatState format = input.start;
+    if (!FormatBlock(input.block, format, output.spool, output.lines, [&](bool blockEnds) {
+          return PassOutput(pipeline, input, output, blockEnds);
+        })) {
       return;
     }
-  }
-}
-
-// Writes the outputs in the order of their blocks, as many at once as lie ready.
-void WriterLoop(void* shared) {
-  Pipeline& pipeline = *static_cast<Pipeline*>(shared);
-  std::array<Slot*, kMostGathered> slots;
-  std::array<std::span<const unsigned char>, kMostGathered> pieces;
-  std::unique_lock<std::mutex> guard(pipeline.lock);
-  for (;;) {
-    pipeline.outputReady.wait(guard, [&] {
-      return (pipeline.done < pipeline.filled && SlotFor(pipeline, pipeline.done).outputReady) ||
-             (pipeline.inputDone && pipeline.done == pipeline.filled) || pipeline.failed ||
-             pipeline.stopping;
-    });
-    if (pipeline.done == pipeline.filled || pipeline.failed) return;
-    if (!SlotFor(pipeline, pipeline.done).outputReady) return;  // taken down
-    std::size_t count = 0;
-    const std::uint64_t end = std::min(pipeline.filled, pipeline.done + pipeline.slotCount);
-    for (std::uint64_t sequence = pipeline.done; sequence < end && count < kMostGathered;
-         ++sequence) {
-      Slot& slot = SlotFor(pipeline, sequence);
-      if (!slot.outputReady) break;
-      slots[count] = &slot;
-      pieces[count] = {slot.spool.buffer.get(), slot.spool.used};
-      ++count;
-      if (!slot.laidOut) break;
-    }
-    guard.unlock();
-    const bool wrote = platform::WriteGathered(pipeline.output, {pieces.data(), count});
-    guard.lock();
-    if (!wrote) {
-      FailLocked(pipeline);
-      return;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      Slot& slot = *slots[i];
-      slot.spool.used = 0;
-      slot.outputReady = false;
-      if (slot.laidOut) {
-        pipeline.lines += slot.lines;
-        ++pipeline.done;
-      }
-    }
-    pipeline.outputWritten.notify_all();
-    if (pipeline.done == pipeline.filled) pipeline.inputFreed.notify_one();
   }
 }
 
@@ -201,11 +229,9 @@ void PipelineDeleter::operator()(Pipeline* pipeline) const {
     pipeline->stopping = true;
   }
   pipeline->blockFilled.notify_all();
-  pipeline->outputReady.notify_all();
   pipeline->inputFreed.notify_all();
-  pipeline->outputWritten.notify_all();
+  for (Output& output : pipeline->outputs) output.written.notify_all();
   for (int w = 0; w < pipeline->workerCount; ++w) platform::JoinThread(pipeline->workers[w]);
-  platform::JoinThread(pipeline->writer);
   pipeline->~Pipeline();
   platform::FreeMemory()(pipeline);
 }
@@ -223,26 +249,28 @@ int PipelineWorkers(int cpus, std::optional<std::uint64_t> inputSize, std::size_
 }
 
 PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chunkBytes) {
-  // Every slot's share of the output budget takes at least one longest line.
+  // Every output's share of the budget takes at least one longest line.
   const auto most = static_cast<int>(std::clamp<std::size_t>(
-      spoolBudget / (kSlotsPerWorker * kLargestSpooledLine), 1, kMaxWorkers));
+      spoolBudget / (kOutputsPerWorker * kLargestSpooledLine), 1, kMaxWorkers));
   workers = std::clamp(workers, 1, most);
   void* const memory = platform::AllocateMemory(sizeof(Pipeline), alignof(Pipeline));
   if (memory == nullptr) return nullptr;
   PipelinePtr pipeline(new (memory) Pipeline);
   pipeline->chunkBytes = std::max(chunkBytes, kLeastBlockSize);
-  pipeline->slotCount = static_cast<std::uint64_t>(kSlotsPerWorker * workers);
-  const std::size_t outputBytes = spoolBudget / pipeline->slotCount;
-  for (std::uint64_t s = 0; s < pipeline->slotCount; ++s) {
-    Slot& slot = pipeline->slots[s];
-    slot.input = platform::Allocate<unsigned char>(pipeline->chunkBytes);
-    if (slot.input == nullptr || !ReserveSpool(slot.spool, outputBytes)) return nullptr;
+  pipeline->inputCount = static_cast<std::uint64_t>(kInputsPerWorker * workers);
+  pipeline->outputCount = static_cast<std::uint64_t>(kOutputsPerWorker * workers);
+  pipeline->inputsFree = pipeline->inputCount;
+  for (std::uint64_t i = 0; i < pipeline->inputCount; ++i) {
+    Input& input = pipeline->inputs[i];
+    input.bytes = platform::Allocate<unsigned char>(pipeline->chunkBytes);
+    if (input.bytes == nullptr) return nullptr;
+  }
+  const std::size_t outputBytes = spoolBudget / pipeline->outputCount;
+  for (std::uint64_t o = 0; o < pipeline->outputCount; ++o) {
+    if (!ReserveSpool(pipeline->outputs[o].spool, outputBytes)) return nullptr;
   }
   // Threads started are counted as they start, so that the deleter joins them if a later one
   // cannot start.
-  if (!platform::StartThread(pipeline->writer, WriterLoop, pipeline.get(), kThreadStackBytes)) {
-    return nullptr;
-  }
   for (int w = 0; w < workers; ++w) {
     if (!platform::StartThread(pipeline->workers[w], WorkerLoop, pipeline.get(),
                                kThreadStackBytes)) {
@@ -256,36 +284,42 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
 bool RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& output,
                  const FormatState& format, std::uint64_t& lineCount) {
   {
-    // Set before the first block is handed over, which the writer sees under the lock.
+    // Set before the first block is handed over, which the workers see under the lock.
     const std::lock_guard<std::mutex> guard(pipeline.lock);
     pipeline.output = output;
   }
   FormatState settings = format;
   for (std::uint64_t sequence = 0;; ++sequence) {
-    Slot& slot = SlotFor(pipeline, sequence);
+    Input& input = InputFor(pipeline, sequence);
     {
       std::unique_lock<std::mutex> guard(pipeline.lock);
-      pipeline.inputFreed.wait(guard, [&] { return !slot.inputInUse || pipeline.failed; });
+      // Woken once, when half the inputs are free (the flag is cleared then), or on a failure.
+      while (input.inUse && !pipeline.failed) {
+        pipeline.readerWaits = true;
+        pipeline.inputFreed.wait(guard);
+      }
+      pipeline.readerWaits = false;
       if (pipeline.failed) return false;
     }
-    if (!ReadBlock(source, {slot.input.get(), pipeline.chunkBytes}, slot.block)) {
+    if (!ReadBlock(source, {input.bytes.get(), pipeline.chunkBytes}, input.block)) {
       Fail(pipeline);
       return false;
     }
-    slot.start = settings;
-    if (!slot.block.last) settings = ApplyBlockCommands(slot.block, settings);
-    const bool last = slot.block.last;
+    input.start = settings;
+    if (!input.block.last) settings = ApplyBlockCommands(input.block, settings);
+    const bool last = input.block.last;
     {
       const std::lock_guard<std::mutex> guard(pipeline.lock);
-      slot.inputInUse = true;
+      input.inUse = true;
+      --pipeline.inputsFree;
       ++pipeline.filled;
       pipeline.inputDone = last;
-      if (last) {
-        pipeline.blockFilled.notify_all();
-        pipeline.outputReady.notify_one();
-      } else {
-        pipeline.blockFilled.notify_one();
-      }
+    }
+    // Woken after the lock is let go, a worker does not wait for it at once.
+    if (last) {
+      pipeline.blockFilled.notify_all();
+    } else {
+      pipeline.blockFilled.notify_one();
     }
     if (last) break;
   }

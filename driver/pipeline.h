@@ -1,7 +1,8 @@
 // The pipeline: formats one input on several threads. The calling thread reads the input in
-// numbered blocks of whole lines into a ring of slots, each with the settings its first line
-// starts from; workers claim the slots in turn and lay them out with the one-thread loop; a
-// writing thread writes each slot's output in the order of the numbers.
+// numbered blocks of whole lines into a ring of inputs, each with the settings its first line
+// starts from; workers claim the blocks in turn and lay them out with the one-thread loop into a
+// ring of outputs, which are written in the order of the numbers by whichever worker finds the
+// oldest one ready.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,8 @@ struct PipelineDeleter {
 };
 using PipelinePtr = std::unique_ptr<Pipeline, PipelineDeleter>;
 
-/// Input bytes of one block: small enough that a block's output nearly always fits its slot's
-/// share of the output budget, large enough that handing a block over costs next to nothing.
+/// Input bytes of one block: small enough that a block's output nearly always fits its share of
+/// the output budget, large enough that handing a block over costs little.
 inline constexpr std::size_t kChunkBytes = 32 * 1024;
 
 /// Workers worth starting for an input of `inputSize` bytes (nothing: not known, as for a pipe)
