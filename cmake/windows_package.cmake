@@ -1,34 +1,57 @@
-# The Windows ZIP: tavo.exe with the README, the licence and the manual page rendered as plain
-# text, since Windows has no man. Built with `cpack -G ZIP` into tavo-VERSION-win64.zip.
-install(TARGETS tavo RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
-else()
-  message(WARNING "No LICENSE file: the ZIP is built without the licence")
-endif()
+# The Windows ZIP, tavo-VERSION-win64.zip (`cpack -G ZIP`): the programs, each manual page
+# rendered as plain text, and the documents, the text with CR LF line ends. Two builds of one
+# commit give the same bytes: no link time in the programs, every entry dated SOURCE_DATE_EPOCH
+# (see packaging/source_date_epoch.cmake.in), and modes that do not depend on the umask.
 
-# groff renders the page at a fixed width; -P-cbou leaves plain characters, with no overstrike
-# or escape sequence for bold and underline.
-find_program(GROFF_PROGRAM groff)
-if(GROFF_PROGRAM)
-  set(TAVO_MAN_TEXT ${CMAKE_BINARY_DIR}/tavo.txt)
+# groff renders a page at a fixed width; -P-cbou leaves plain characters, with no overstrike or
+# escape sequence for bold and underline.
+find_program(GROFF_PROGRAM groff REQUIRED)
+
+# Installs <target>.exe and its manual page <page> as NAME.txt (called by tavo_install_program).
+function(tavo_windows_program target page)
+  # ld otherwise stamps the PE header with the time of the link.
+  target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
+  install(TARGETS ${target} RUNTIME DESTINATION .)
+  get_filename_component(name ${page} NAME_WE)
+  set(rendered ${CMAKE_BINARY_DIR}/zip/${name}.lf.txt)
+  set(output ${CMAKE_BINARY_DIR}/zip/${name}.txt)
   add_custom_command(
-    OUTPUT ${TAVO_MAN_TEXT}
-    COMMAND ${GROFF_PROGRAM} -man -Tascii -rLL=78n -P-cbou ${PROJECT_SOURCE_DIR}/docs/tavo.1
-            > ${TAVO_MAN_TEXT}
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/tavo.1
-    COMMENT "Rendering the manual page as text"
+    OUTPUT ${output}
+    COMMAND ${GROFF_PROGRAM} -man -Tascii -rLL=78n -P-cbou ${PROJECT_SOURCE_DIR}/${page} > ${rendered}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${rendered} -DOUTPUT=${output}
+            -P ${PROJECT_SOURCE_DIR}/packaging/crlf.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/${page} ${PROJECT_SOURCE_DIR}/packaging/crlf.cmake
+    COMMENT "Rendering ${page} as text"
     VERBATIM)
-  add_custom_target(tavo_man_text ALL DEPENDS ${TAVO_MAN_TEXT})
-  install(FILES ${TAVO_MAN_TEXT} DESTINATION .)
-else()
-  message(WARNING "groff not found: the ZIP is built without the manual page")
-endif()
+  add_custom_target(${target}_man_text ALL DEPENDS ${output})
+  install(FILES ${output} DESTINATION .)
+endfunction()
+
+# Installs each of the project's text files named, with CR LF line ends, under its own name.
+function(tavo_windows_documents)
+  set(outputs "")
+  foreach(file IN LISTS ARGN)
+    set(output ${CMAKE_BINARY_DIR}/zip/${file})
+    add_custom_command(
+      OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${file} -DOUTPUT=${output}
+              -P ${PROJECT_SOURCE_DIR}/packaging/crlf.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/${file} ${PROJECT_SOURCE_DIR}/packaging/crlf.cmake
+      COMMENT "Copying ${file} with CR LF line ends"
+      VERBATIM)
+    list(APPEND outputs ${output})
+  endforeach()
+  add_custom_target(tavo_documents ALL DEPENDS ${outputs})
+  install(FILES ${outputs} DESTINATION .)
+endfunction()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME tavo)
 set(CPACK_PACKAGE_VENDOR "The TAVO authors")
 set(CPACK_SYSTEM_NAME win64)
 set(CPACK_STRIP_FILES ON)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/source_date_epoch.cmake.in
+               ${CMAKE_BINARY_DIR}/source_date_epoch.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/source_date_epoch.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/package_modes.cmake)
 include(CPack)
