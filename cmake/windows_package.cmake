@@ -6,6 +6,8 @@
 # groff renders a page at a fixed width; -P-cbou leaves plain characters, with no overstrike or
 # escape sequence for bold and underline.
 find_program(GROFF_PROGRAM groff REQUIRED)
+# What goes into the ZIP as made at build time, beside the build's own files.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/zip)
 
 # Installs <target>.exe and its manual page <page> as NAME.txt (called by tavo_install_program).
 function(tavo_windows_program target page)
