@@ -1,7 +1,7 @@
-# The Windows ZIP, tavo-VERSION-win64.zip (`cpack -G ZIP`): the programs, each manual page
-# rendered as plain text, and the documents, the text with CR LF line ends. Two builds of one
-# commit give the same bytes: no link time in the programs, every entry dated SOURCE_DATE_EPOCH
-# (see packaging/source_date_epoch.cmake), and modes that do not depend on the umask.
+# The Windows ZIP, tavo-VERSION-win64.zip (cpack): the programs, each manual page rendered as
+# plain text, and the documents, the text with CR LF line ends. Two builds of one commit give the
+# same bytes: no link time in the programs, and every entry dated SOURCE_DATE_EPOCH (see
+# packaging/source_date_epoch.cmake), in name order, with a fixed mode and no owner.
 
 # groff renders a page at a fixed width; -P-cbou leaves plain characters, with no overstrike or
 # escape sequence for bold and underline.
@@ -47,7 +47,10 @@ function(tavo_windows_documents)
   install(FILES ${outputs} DESTINATION .)
 endfunction()
 
-set(CPACK_GENERATOR ZIP)
+# cpack stages the files and packaging/windows_zip.cmake writes the ZIP.
+set(CPACK_GENERATOR External)
+set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/packaging/windows_zip.cmake)
 set(CPACK_PACKAGE_NAME tavo)
 set(CPACK_PACKAGE_VENDOR "The TAVO authors")
 set(CPACK_SYSTEM_NAME win64)
@@ -56,5 +59,4 @@ file(WRITE ${CMAKE_BINARY_DIR}/cpack_project_config.cmake
   "set(TAVO_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")\n"
   "include(\"${PROJECT_SOURCE_DIR}/packaging/source_date_epoch.cmake\")\n")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_project_config.cmake)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/package_modes.cmake)
 include(CPack)
