@@ -13,12 +13,9 @@ if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is \"$ENV{SOURCE_DATE_EPOCH}\", not a time in seconds")
 endif()
 
-# The entries sit in a folder of the package's name, as the ZIP generator puts them.
-set(top "${CPACK_PACKAGE_FILE_NAME}")
-set(stage "${CPACK_TEMPORARY_DIRECTORY}/../zip-stage")
-file(REMOVE_RECURSE "${stage}")
-file(MAKE_DIRECTORY "${stage}")
-file(RENAME "${CPACK_TEMPORARY_DIRECTORY}" "${stage}/${top}")
+# The entries sit in a folder of the package's name, the staging folder itself.
+get_filename_component(stage "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
+get_filename_component(top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
 
 file(GLOB_RECURSE entries LIST_DIRECTORIES false RELATIVE "${stage}" "${stage}/${top}/*")
 list(SORT entries)
