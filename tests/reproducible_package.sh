@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package twice from the commit at HEAD with dpkg-buildpackage, in two fresh
-# clones at paths of different lengths, one under umask 022 and one under umask 077, and fails
-# unless every .deb of the one is byte-identical to the same .deb of the other. On a difference
-# it lists the package members and the files that differ, so the cause can be found without
-# further tools. With a folder given, the first build's results (.changes, .dsc, .deb ...) are
-# copied there, for tests/lint_package.sh.
+# clones at paths of different lengths, one under umask 022 and one under umask 077 in another
+# time zone, and fails unless every .deb of the one is byte-identical to the same .deb of the
+# other. On a difference it lists the package members and the files that differ, so the cause
+# can be found without further tools. With a folder given, the first build's results (.changes,
+# .dsc, .deb ...) are copied there, for tests/lint_package.sh.
 # Usage: tests/reproducible_package.sh [RESULTS_FOLDER]
 #   (uses git, dpkg-buildpackage, cmp, dpkg-deb and ar)
 set -euo pipefail
@@ -31,9 +31,11 @@ build_package() {
 
 first=$work/one/tavo
 second=$work/second-build/src/tavo-copy
-# The two builds run side by side; each waits for its own.
+# The two builds run side by side. The second starts 5 s later in a time zone 14 hours ahead,
+# so that a time of the build or a local time that reaches the package shows as a difference.
 build_package "$first" 022 & first_job=$!
-build_package "$second" 077 & second_job=$!
+sleep 5
+TZ=XYZ-14 build_package "$second" 077 & second_job=$!
 status=0
 wait "$first_job" || status=1
 wait "$second_job" || status=1
