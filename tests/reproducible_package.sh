@@ -48,6 +48,7 @@ for deb in "$first_dir"/*.deb; do debs+=("$(basename "$deb")"); done
 [ -f "$first_dir/${debs[0]}" ] || { echo "reproducible_package: no .deb in $first_dir" >&2; exit 1; }
 
 if [ -n "$results" ]; then
+  rm -rf "$results"
   mkdir -p "$results"
   cp "$first_dir"/*.changes "$first_dir"/*.buildinfo "$first_dir"/*.dsc "$first_dir"/*.tar.* \
      "$first_dir"/*.deb "$results"/
