@@ -11,7 +11,8 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/zip)
 
 # Installs <target>.exe and its manual page <page> as NAME.txt (called by tavo_install_program).
 function(tavo_windows_program target page)
-  # ld otherwise stamps the PE header with the time of the link.
+  # ld otherwise stamps the PE header with the time of the link. strip, which cpack runs on the
+  # staged copy, writes a time there too: SOURCE_DATE_EPOCH, set before it runs.
   target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
   install(TARGETS ${target} RUNTIME DESTINATION .)
   get_filename_component(name ${page} NAME_WE)
