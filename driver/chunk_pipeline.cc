@@ -227,7 +227,7 @@ void ApplyChunkCommands(const unsigned char* bytes, const ChunkCut& cut, FormatS
     OpenMemoryInput(reader, bytes + start, cut.viewEnd - start);
     ShortString line;
     (void)ReadTextLine(reader, line);  // a read from memory cannot fail
-    ProcessCommands(line, format);
+    format = Apply(format, ParseCommands(line));
     lineStart = from = start + reader.position;
   }
 }

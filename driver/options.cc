@@ -8,9 +8,6 @@ namespace tavo {
 
 namespace {
 
-// Option values and ^S values are settings of 8 bits; anything outside is passed over.
-constexpr std::int32_t kMaxSetting = 255;
-
 // Parameters 3 to the last, numbered from 0 in `parameters`.
 constexpr std::size_t kFirstOptionParameter = 2;
 

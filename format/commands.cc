@@ -1,9 +1,7 @@
 #include "format/commands.h"
 
-#include <array>
 #include <bit>
-#include <cstring>
-#include <optional>
+#include <iterator>
 #include <string_view>
 
 #include "textutil/simd.h"
@@ -15,55 +13,66 @@ namespace {
 
 constexpr unsigned char kCaret = '^';
 
-// ^S takes only values that fit an 8-bit setting.
-constexpr std::int32_t kMaxSetting = 255;
-
-// The commands examined before ^S, in the order they are examined, with the number of
-// characters each removes from the line (^T takes the strategy letter with it).
-struct LineCommand {
-  char letter;
-  int removed;
+enum class Effect : std::uint8_t {
+  kJustifyOff,
+  kJustifyOn,
+  kCommandOnly,
+  kJustifyType,
+  kLineNoJustify,
+  kSetting,
 };
-constexpr LineCommand kLineCommands[] = {{'F', 2}, {'O', 2}, {'X', 2}, {'T', 3}, {'J', 2}};
 
-// The position of the first caret followed by `letter` in either case, or 0 when there is none
-// or that first occurrence is escaped: a later one never counts.
-int FindCommand(char letter, const ShortString& line) {
-  const unsigned char* const chars = line.chars.data();
-  const unsigned char* const end = chars + line.length;
-  for (const unsigned char* next = chars;;) {
-    const void* caret = std::memchr(next, kCaret, static_cast<std::size_t>(end - next));
-    if (caret == nullptr) return 0;
-    next = static_cast<const unsigned char*>(caret) + 1;
-    if (next == end) return 0;
-    if (UpperChar(*next) == static_cast<unsigned char>(letter)) {
-      const int p = static_cast<int>(next - chars);
-      return CaretsBefore(static_cast<std::uint8_t>(p), line) % 2 == 0 ? p : 0;
-    }
-  }
+struct Command {
+  unsigned char letter;  // the capital; the lower case counts as well
+  Effect effect;
+};
+
+// Every command, in the order a line's commands are examined.
+constexpr Command kCommands[] = {
+    {'F', Effect::kJustifyOff},  {'O', Effect::kJustifyOn},     {'X', Effect::kCommandOnly},
+    {'T', Effect::kJustifyType}, {'J', Effect::kLineNoJustify}, {'S', Effect::kSetting},
+};
+constexpr int kCommandCount = static_cast<int>(std::size(kCommands));
+
+// ^X and ^J concern their own line only; every other command changes the settings from its line
+// on.
+constexpr bool ChangesSettings(Effect effect) {
+  return effect != Effect::kCommandOnly && effect != Effect::kLineNoJustify;
 }
 
-// A set of command letters, each given in lower case.
-template <std::size_t N>
-struct Letters {
-  char lower[N];
-};
+// A set of commands: bit k stands for kCommands[k].
+using CommandSet = unsigned;
+constexpr CommandSet kAllCommands = (1u << kCommandCount) - 1;
+constexpr CommandSet kSettingCommands = [] {
+  CommandSet set = 0;
+  for (int k = 0; k < kCommandCount; ++k) {
+    if (ChangesSettings(kCommands[k].effect)) set |= 1u << k;
+  }
+  return set;
+}();
 
-// Every command letter, and those of the commands that change the settings of the lines after
-// theirs. ^X and ^J change only their own line, and a line with no other command leaves the
-// settings as they were: removing a command never makes a new one, since the caret it leaves in
-// front of the next character is escaped by the carets in front of it.
-constexpr Letters<6> kCommandLetters{{'f', 'o', 'x', 't', 'j', 's'}};
-constexpr Letters<4> kSettingLetters{{'f', 'o', 't', 's'}};
+// A letter's lower case is its capital with this bit set, and no other byte becomes a lower-case
+// letter that way.
+constexpr unsigned char kCaseBit = 0x20;
 
-// The index of the first caret in bytes[0, size) followed within them by one of `letters`, in
-// either case, or `size`.
-template <std::size_t N>
-std::size_t FindCaretBefore(const unsigned char* bytes, std::size_t size,
-                            const Letters<N>& letters) {
-  // A letter's lower case is its upper case with bit 5 set, and no other byte becomes a
-  // lower-case letter that way.
-  constexpr unsigned char kCaseBit = 0x20;
+bool NamesCommandIn(unsigned char byte, CommandSet set) {
+  for (int k = 0; k < kCommandCount; ++k) {
+    if ((set >> k & 1) != 0 && (byte | kCaseBit) == (kCommands[k].letter | kCaseBit)) return true;
+  }
+  return false;
+}
+
+// The command a letter names, in either case; kCommandCount for any other byte.
+int CommandIndex(unsigned char byte) {
+  int k = 0;
+  while (k < kCommandCount && (byte | kCaseBit) != (kCommands[k].letter | kCaseBit)) ++k;
+  return k;
+}
+
+// The index of the first caret in bytes[0, size) followed within them by the letter of a command
+// in `set`, or `size`. The one search for commands: inlined where `set` is a constant, its
+// letters become constants as well.
+inline std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size, CommandSet set) {
   std::size_t i = 0;
 #if TAVO_SSE2
   // Sixteen carets at a time, each with the byte behind it, bit k of the mask for bytes[at + k].
@@ -75,8 +84,10 @@ std::size_t FindCaretBefore(const unsigned char* bytes, std::size_t size,
         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1)),
                      _mm_set1_epi8(static_cast<char>(kCaseBit)));
     __m128i matches = _mm_setzero_si128();
-    for (const char letter : letters.lower) {
-      matches = _mm_or_si128(matches, _mm_cmpeq_epi8(next, _mm_set1_epi8(letter)));
+    for (int k = 0; k < kCommandCount; ++k) {
+      if ((set >> k & 1) == 0) continue;
+      const auto lower = static_cast<char>(kCommands[k].letter | kCaseBit);
+      matches = _mm_or_si128(matches, _mm_cmpeq_epi8(next, _mm_set1_epi8(lower)));
     }
     const __m128i carets = _mm_cmpeq_epi8(here, _mm_set1_epi8(static_cast<char>(kCaret)));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(carets, matches)));
@@ -94,70 +105,49 @@ std::size_t FindCaretBefore(const unsigned char* bytes, std::size_t size,
     return found != 0 ? at + static_cast<std::size_t>(std::countr_zero(found)) : size;
   }
 #endif
-  const auto isLetter = [&](unsigned char byte) {
-    for (const char letter : letters.lower) {
-      if ((byte | kCaseBit) == static_cast<unsigned char>(letter)) return true;
-    }
-    return false;
-  };
   for (; i + 1 < size; ++i) {
-    if (bytes[i] == kCaret && isLetter(bytes[i + 1])) return i;
+    if (bytes[i] == kCaret && NamesCommandIn(bytes[i + 1], set)) return i;
   }
   return size;
 }
 
-// Whether a caret stands in front of a command letter anywhere in the line. Most lines hold
-// no caret, or only display codes: they need no search per command.
-bool MayHoldCommand(const ShortString& line) {
-  return FindCaretBefore(line.chars.data(), line.length, kCommandLetters) < line.length;
-}
-
-void ApplyCommand(char letter, const ShortString& line, int p, FormatState& format) {
-  switch (letter) {
-    case 'F':
-      format.justifyOn = false;
-      break;
-    case 'O':
-      format.justifyOn = true;
-      break;
-    case 'X':
-      format.commandOnly = true;
-      break;
-    case 'T':
-      // Past the end CharAt gives 0, which names no strategy.
-      if (const std::optional<JustifyType> type =
-              JustifyTypeForLetter(UpperChar(CharAt(line, p + 2)))) {
-        format.justifyType = *type;
-      }
-      break;
-    case 'J':
-      format.lineNoJustify = true;
-      break;
+// The commands a line holds, found in one scan: the carets followed by a command letter.
+CommandSet CommandsIn(const ShortString& line) {
+  CommandSet present = 0;
+  const unsigned char* const chars = line.chars.data();
+  for (std::size_t from = 0;;) {
+    const std::size_t at = from + FindCommandCaret(chars + from, line.length - from, kAllCommands);
+    if (at >= line.length) return present;
+    present |= 1u << CommandIndex(chars[at + 1]);
+    from = at + 1;
   }
 }
 
-// ^S, a number text, then J (width) or M (margin). Without a J or M behind it the ^S stays in
-// the line as text.
-void ApplySetCommand(ShortString& line, FormatState& format) {
-  const int p = FindCommand('S', line);
-  if (p == 0) return;
+// The position of the caret of the first occurrence of command `k` in the line, or 0 when there
+// is none or that first occurrence is escaped: a later one never counts.
+int FindCommand(int k, const ShortString& line) {
+  const std::size_t at = FindCommandCaret(line.chars.data(), line.length, 1u << k);
+  if (at >= line.length) return 0;
+  const int p = static_cast<int>(at) + 1;
+  return CaretsBefore(static_cast<std::uint8_t>(p), line) % 2 == 0 ? p : 0;
+}
+
+// ^S at `p`, a number text, then J (width) or M (margin), the first of the two letters behind
+// the ^S naming the setting. Without either letter the ^S stays in the line as text.
+void TakeSetting(ShortString& line, int p, LineCommands& commands) {
   ShortString upper;
   UpperCopy(line, upper);
-  const std::string_view rest = View(upper).substr(p + 1);
+  const std::string_view rest = View(upper).substr(static_cast<std::size_t>(p) + 1);
   const std::size_t letter = rest.find_first_of("JM");
   if (letter == std::string_view::npos) return;
   const std::int32_t n = TextToNumber(MakeShort(rest.substr(0, letter)));
   if (n >= 0 && n <= kMaxSetting) {
-    (rest[letter] == 'J' ? format.width : format.margin) = static_cast<std::uint8_t>(n);
+    (rest[letter] == 'J' ? commands.width : commands.margin) = static_cast<std::uint8_t>(n);
   }
   Delete(line, p, 2 + static_cast<int>(letter) + 1);
 }
 
 }  // namespace
-
-std::size_t FindSettingCaret(const unsigned char* bytes, std::size_t size) {
-  return FindCaretBefore(bytes, size, kSettingLetters);
-}
 
 std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text) {
   std::uint8_t count = 0;
@@ -165,18 +155,55 @@ std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text) {
   return count;
 }
 
-void ProcessCommands(ShortString& line, FormatState& format) {
-  format.commandOnly = false;
-  format.lineNoJustify = false;
-  if (!MayHoldCommand(line)) return;
-  // Each search runs on the line as the commands before it have left it.
-  for (const LineCommand& command : kLineCommands) {
-    const int p = FindCommand(command.letter, line);
+LineCommands ParseCommands(ShortString& line) {
+  LineCommands commands;
+  const CommandSet present = CommandsIn(line);
+  // A command taken out of the line can bring carets together, so each search runs on the line
+  // as the commands before it have left it; a command the scan did not find cannot come up.
+  for (int k = 0; k < kCommandCount; ++k) {
+    if ((present >> k & 1) == 0) continue;
+    const int p = FindCommand(k, line);
     if (p == 0) continue;
-    ApplyCommand(command.letter, line, p, format);
-    Delete(line, p, command.removed);
+    switch (kCommands[k].effect) {
+      case Effect::kJustifyOff:
+        commands.justifyOn = false;
+        break;
+      case Effect::kJustifyOn:
+        commands.justifyOn = true;
+        break;
+      case Effect::kCommandOnly:
+        commands.commandOnly = true;
+        break;
+      case Effect::kJustifyType:
+        // The strategy letter goes with the command; past the end CharAt gives 0, no strategy.
+        if (const std::optional<JustifyType> type =
+                JustifyTypeForLetter(UpperChar(CharAt(line, p + 2)))) {
+          commands.justifyType = *type;
+        }
+        Delete(line, p, 3);
+        continue;
+      case Effect::kLineNoJustify:
+        commands.lineNoJustify = true;
+        break;
+      case Effect::kSetting:
+        TakeSetting(line, p, commands);
+        continue;
+    }
+    Delete(line, p, 2);
   }
-  ApplySetCommand(line, format);
+  return commands;
+}
+
+FormatState Apply(FormatState settings, const LineCommands& commands) {
+  if (commands.justifyOn) settings.justifyOn = *commands.justifyOn;
+  if (commands.justifyType) settings.justifyType = *commands.justifyType;
+  if (commands.width) settings.width = *commands.width;
+  if (commands.margin) settings.margin = *commands.margin;
+  return settings;
+}
+
+std::size_t FindSettingCaret(const unsigned char* bytes, std::size_t size) {
+  return FindCommandCaret(bytes, size, kSettingCommands);
 }
 
 }  // namespace tavo

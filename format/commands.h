@@ -1,26 +1,43 @@
-// Embedded commands: finds the caret commands ^F ^O ^X ^T ^J ^S of one line, applies them to
-// the FormatState and removes them from the line.
+// Embedded commands: the one parser of the caret commands ^F ^O ^X ^T ^J ^S. It takes a line's
+// commands out of the line and gives them as a value; Apply carries that value into the settings
+// of the lines that follow.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "format/format_state.h"
 #include "textutil/short_string.h"
 
 namespace tavo {
 
+/// What the commands of one line ask for. A setting is present only where the line sets it.
+struct LineCommands {
+  std::optional<bool> justifyOn;           // ^F off, ^O on; ^O is examined after ^F
+  std::optional<JustifyType> justifyType;  // ^T with a strategy letter
+  std::optional<std::uint8_t> width;       // ^SnnnJ
+  std::optional<std::uint8_t> margin;      // ^SnnnM
+  bool commandOnly = false;                // ^X: the line yields no output line
+  bool lineNoJustify = false;              // ^J: the line is not justified
+};
+
 /// Number of carets standing directly in front of `position` of `text` (0 at position 1).
 /// A caret sequence counts as a command only when this is even.
 std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text);
 
-/// The index of the first caret in bytes[0, size) followed within those bytes by the letter of a
-/// command that changes the settings of the lines after its own (^F ^O ^T ^S, in either case),
-/// or `size` when there is none. A line without such a caret leaves the settings as they were.
-std::size_t FindSettingCaret(const unsigned char* bytes, std::size_t size);
+/// Takes the first occurrence of each command, in the fixed order F, O, X, T, J, S, each searched
+/// in the line as the ones before left it; removes from `line` those that count (their caret
+/// unescaped) and gives what they ask for. Malformed commands change only what their rules say.
+LineCommands ParseCommands(ShortString& line);
 
-/// Clears the per-line flags, then carries out and deletes the first occurrence of each command
-/// in the fixed order F, O, X, T, J, S. Malformed commands change only what their rules say.
-void ProcessCommands(ShortString& line, FormatState& format);
+/// The settings in force after a line with `commands`: each setting the line names replaces the
+/// one before, the rest carry on.
+FormatState Apply(FormatState settings, const LineCommands& commands);
+
+/// The index of the first caret in bytes[0, size) followed within those bytes by the letter of a
+/// command that changes the settings (^F ^O ^T ^S, in either case), or `size` when there is none.
+/// A line without such a caret leaves the settings as they were.
+std::size_t FindSettingCaret(const unsigned char* bytes, std::size_t size);
 
 }  // namespace tavo

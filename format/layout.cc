@@ -17,8 +17,8 @@ namespace {
 constexpr int kMaxTarget = kMaxShortLength;
 
 bool JustifiesLine(const ShortString& line, const ShortString& nextLine,
-                   const FormatState& format) {
-  return nextLine.length > 0 && line.length > 0 && format.width > 0 && !format.lineNoJustify &&
+                   const FormatState& format, const LineCommands& commands) {
+  return nextLine.length > 0 && line.length > 0 && format.width > 0 && !commands.lineNoJustify &&
          format.justifyOn;
 }
 
@@ -58,11 +58,13 @@ std::size_t LayOutParagraphLine(const ShortString& line, const FormatState& form
 
 std::optional<std::size_t> LayoutLine(ShortString& currentLine, const ShortString& nextLine,
                                       FormatState& format, unsigned char* out) {
-  ProcessCommands(currentLine, format);
-  if (format.commandOnly) return std::nullopt;
+  // A command on a line already governs that same line.
+  const LineCommands commands = ParseCommands(currentLine);
+  format = Apply(format, commands);
+  if (commands.commandOnly) return std::nullopt;
   const std::string_view text = View(currentLine);
   if (IsDirectiveLine(currentLine)) return Compose(out, 0, text.substr(text.find('!')));
-  if (JustifiesLine(currentLine, nextLine, format)) {
+  if (JustifiesLine(currentLine, nextLine, format, commands)) {
     return LayOutParagraphLine(currentLine, format, out);
   }
   // An empty line gets no margin.

@@ -67,12 +67,7 @@ TEST(ParseOptionsTest, SetsNamesAndStartingSettings) {
   };
   for (const ParseCase& c : kCases) {
     RunState run;
-    run.format = {.width = 1,
-                  .margin = 2,
-                  .justifyType = O,
-                  .justifyOn = false,
-                  .lineNoJustify = true,
-                  .commandOnly = true};
+    run.format = {.width = 1, .margin = 2, .justifyType = O, .justifyOn = false};
     ParseOptions(c.parameters, run);
     EXPECT_EQ(run.inputName, c.inputName) << c.name;
     EXPECT_EQ(run.outputName, c.outputName) << c.name;
@@ -80,9 +75,6 @@ TEST(ParseOptionsTest, SetsNamesAndStartingSettings) {
     EXPECT_EQ(run.format.margin, c.margin) << c.name;
     EXPECT_EQ(static_cast<int>(run.format.justifyType), static_cast<int>(c.justifyType)) << c.name;
     EXPECT_TRUE(run.format.justifyOn) << c.name;
-    // The per-line flags belong to the command processor.
-    EXPECT_TRUE(run.format.lineNoJustify) << c.name;
-    EXPECT_TRUE(run.format.commandOnly) << c.name;
   }
 }
 

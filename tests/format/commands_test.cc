@@ -9,12 +9,31 @@
 namespace tavo {
 namespace {
 
-std::string Describe(const FormatState& format) {
-  return "width " + std::to_string(format.width) + ", margin " + std::to_string(format.margin) +
-         ", type " + std::to_string(static_cast<int>(format.justifyType)) + ", justifyOn " +
-         std::to_string(format.justifyOn) + ", lineNoJustify " +
-         std::to_string(format.lineNoJustify) + ", commandOnly " +
-         std::to_string(format.commandOnly);
+// The settings after a line together with that line's own flags.
+struct Outcome {
+  std::uint8_t width = kDefaultWidth;
+  std::uint8_t margin = kDefaultMargin;
+  JustifyType justifyType = kDefaultJustifyType;
+  bool justifyOn = true;
+  bool lineNoJustify = false;
+  bool commandOnly = false;
+
+  FormatState Settings() const { return {width, margin, justifyType, justifyOn}; }
+};
+
+Outcome Parse(ShortString& line, const FormatState& before) {
+  const LineCommands commands = ParseCommands(line);
+  const FormatState after = Apply(before, commands);
+  return {after.width,     after.margin,           after.justifyType,
+          after.justifyOn, commands.lineNoJustify, commands.commandOnly};
+}
+
+std::string Describe(const Outcome& outcome) {
+  return "width " + std::to_string(outcome.width) + ", margin " + std::to_string(outcome.margin) +
+         ", type " + std::to_string(static_cast<int>(outcome.justifyType)) + ", justifyOn " +
+         std::to_string(outcome.justifyOn) + ", lineNoJustify " +
+         std::to_string(outcome.lineNoJustify) + ", commandOnly " +
+         std::to_string(outcome.commandOnly);
 }
 
 TEST(CaretsBeforeTest, CountsTheCaretsDirectlyInFront) {
@@ -39,11 +58,6 @@ bool OpensSettingCommand(unsigned char letter) {
   return std::string_view("FOTSfots").find(static_cast<char>(letter)) != std::string_view::npos;
 }
 
-bool SameSettings(const FormatState& a, const FormatState& b) {
-  return a.width == b.width && a.margin == b.margin && a.justifyType == b.justifyType &&
-         a.justifyOn == b.justifyOn;
-}
-
 TEST(FindSettingCaretTest, FindsTheFirstCaretBeforeASettingsCommand) {
   // Bytes near the letters in case and value, so that a loose comparison would match them, and
   // the other commands, which must neither be found nor change the settings of a line.
@@ -64,23 +78,22 @@ TEST(FindSettingCaretTest, FindsTheFirstCaretBeforeASettingsCommand) {
     const std::size_t found = FindSettingCaret(bytes, text.size());
     ASSERT_EQ(found, expected);
     if (found < text.size()) continue;
-    FormatState format;
-    format.justifyOn = round % 2 == 0;
-    const FormatState before = format;
+    FormatState before;
+    before.justifyOn = round % 2 == 0;
     ShortString line = MakeShort(text);
-    ProcessCommands(line, format);
-    ASSERT_TRUE(SameSettings(format, before)) << Describe(format);
+    const Outcome after = Parse(line, before);
+    ASSERT_TRUE(after.Settings() == before) << Describe(after);
   }
 }
 
-TEST(ProcessCommandsTest, AppliesAndRemovesTheCommandsOfALine) {
+TEST(ParseCommandsTest, AppliesAndRemovesTheCommandsOfALine) {
   using enum JustifyType;
   const struct {
     const char* name;
     const char* line;
-    FormatState before;
+    Outcome before;
     const char* after;
-    FormatState expected;
+    Outcome expected;
   } kCases[] = {
       {"NoCommand", "Some ^Bbold^N words", {}, "Some ^Bbold^N words", {}},
       {"LowerCaseF", "^f text", {}, " text", {.justifyOn = false}},
@@ -131,10 +144,9 @@ TEST(ProcessCommandsTest, AppliesAndRemovesTheCommandsOfALine) {
   };
   for (const auto& c : kCases) {
     ShortString line = MakeShort(c.line);
-    FormatState format = c.before;
-    ProcessCommands(line, format);
+    const Outcome outcome = Parse(line, c.before.Settings());
     EXPECT_EQ(ToString(line), c.after) << c.name;
-    EXPECT_EQ(Describe(format), Describe(c.expected)) << c.name;
+    EXPECT_EQ(Describe(outcome), Describe(c.expected)) << c.name;
   }
 }
 
