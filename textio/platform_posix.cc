@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "textio/platform.h"
 
@@ -87,7 +88,9 @@ bool OpenRead(const std::string& name, File& file) {
   }
   struct stat info {};
   if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;  // for the caller's message
     if (!standardInput) close(descriptor);
+    errno = reason;
     return false;
   }
   file = standardInput ? Borrow(descriptor) : File{descriptor, false};
@@ -157,5 +160,18 @@ std::int64_t MonotonicHundredths() {
   return std::chrono::duration_cast<Hundredths>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// ---- The viewer's terminal ----------------------------------------------------------------
+
+bool StandardOutputIsTerminal() { return isatty(kStandardOutput) == 1; }
+
+// Terminals on these systems take SGR sequences as they are.
+bool EnableTerminalSequences() { return true; }
+
+void RestoreTerminal() {}
+
+std::string LastFailureReason() { return std::string(std::strerror(errno)) + "."; }
+
+// ---- End of the viewer's terminal ---------------------------------------------------------
 
 }  // namespace tavo::platform

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "textio/platform.h"
 
@@ -247,5 +248,62 @@ std::int64_t MonotonicHundredths() {
   return std::chrono::duration_cast<Hundredths>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// ---- The viewer's terminal ----------------------------------------------------------------
+
+namespace {
+
+// Older MinGW headers lack the flag.
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+// The console mode that EnableTerminalSequences changed, to be put back.
+bool terminalModeSaved = false;
+DWORD savedTerminalMode = 0;
+
+}  // namespace
+
+bool StandardOutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool EnableTerminalSequences() {
+  const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) == 0) return false;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+  if (SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) return false;
+  terminalModeSaved = true;
+  savedTerminalMode = mode;
+  return true;
+}
+
+void RestoreTerminal() {
+  if (!terminalModeSaved) return;
+  (void)SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), savedTerminalMode);
+  terminalModeSaved = false;
+}
+
+std::string LastFailureReason() {
+  const DWORD error = GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason = length > 0 && text != nullptr ? Narrow(text) : std::string();
+  if (text != nullptr) LocalFree(text);
+  // The system's text ends in a line end.
+  while (!reason.empty() &&
+         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  if (reason.empty()) return "Windows error " + std::to_string(error) + ".";
+  if (reason.back() != '.') reason += '.';
+  return reason;
+}
+
+// ---- End of the viewer's terminal ---------------------------------------------------------
 
 }  // namespace tavo::platform
