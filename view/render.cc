@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 16> kPalette = {
 };
 
 // The dimmed text of a directive line on the page: dark grey.
-constexpr std::string_view kDimColour = "#555555";
+constexpr std::string_view kDimColour = kPalette[8];
 
 // SGR numbers its eight colours black, red, green, yellow, blue, magenta, cyan, white: the PC's
 // order with its bits 0 and 2 swapped.
@@ -367,11 +367,14 @@ std::string HtmlPageStart(std::string_view title, std::string_view lineEnd) {
   line("<title>" + EscapedTitle(title) + "</title>");
   line("<style>");
   line("body { margin: 0; padding: 16px; background: #303030; }");
-  // An 80-column text screen, black, in the screen's own light grey; longer lines scroll.
-  line(
-      "pre { box-sizing: content-box; width: 80ch; margin: 0; padding: 8px 1ch;"
-      " overflow-x: auto; color: #aaaaaa; background: #000000;");
-  line("      font: 16px/1.25 \"DejaVu Sans Mono\", Consolas, \"Liberation Mono\", monospace; }");
+  // An 80-column text screen, black, in the screen's own light grey; longer lines scroll. The
+  // font's own line height lets box-drawing characters join from line to line.
+  line("pre {");
+  line("  box-sizing: content-box; width: 80ch; margin: 0; padding: 8px 1ch; overflow-x: auto;");
+  line("  color: " + std::string(kPalette[kScreenColour & 0x0F]) +
+       "; background: " + std::string(kPalette[kScreenColour >> 4]) + ";");
+  line("  font: 16px/normal \"DejaVu Sans Mono\", Consolas, \"Liberation Mono\", monospace;");
+  line("}");
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
     const std::string number = std::to_string(i);
     line(".f" + number + " { color: " + std::string(kPalette[i]) + "; } .b" + number +

@@ -46,27 +46,39 @@ const std::string kUsage =
     "Usage: tavo-view [--color[=WHEN]] [--codepage=PAGE] [--text-only] [--html] [FILE]\n"
     "Try tavo-view --help for more.\n";
 
-TEST(ViewGoldenTest, GuideFormattedByTavo) {
-  ScopedTempDir dir;
+// The guide, and a sample of colours, box drawing and code page characters, formatted by tavo
+// and shown in each format.
+TEST(ViewGoldenTest, FilesFormattedByTavo) {
   const std::string fixtures = TAVO_FIXTURES;
-  BinaryRun format;
-  format.arguments = {TAVO_EXAMPLES "/guide.txt", dir.Path("guide.txt")};
-  ASSERT_EQ(RunTavoBinary(format).exitStatus, 0);
+  const struct {
+    std::string source;
+    const char* name;
+  } kFiles[] = {
+      {TAVO_EXAMPLES "/guide.txt", "guide"},
+      {fixtures + "/view_sample.txt", "view_sample"},
+  };
   const struct {
     std::vector<std::string> options;
     const char* golden;
-  } kCases[] = {
-      {{"--color=always"}, "guide.view-terminal.expected"},
-      {{}, "guide.view-plain.expected"},
-      {{"--html"}, "guide.view-html.expected"},
+  } kFormats[] = {
+      {{"--color=always"}, ".view-terminal.expected"},
+      {{}, ".view-plain.expected"},
+      {{"--html"}, ".view-html.expected"},
   };
-  for (const auto& c : kCases) {
-    std::vector<std::string> arguments = c.options;
-    arguments.push_back("guide.txt");
-    const BinaryResult result = RunView(dir, arguments);
-    EXPECT_EQ(result.exitStatus, 0) << c.golden;
-    EXPECT_EQ(result.standardError, "") << c.golden;
-    EXPECT_TRUE(result.standardOutput == Lines(ReadBytes(fixtures + "/" + c.golden))) << c.golden;
+  for (const auto& file : kFiles) {
+    ScopedTempDir dir;
+    BinaryRun format;
+    format.arguments = {file.source, dir.Path(std::string(file.name) + ".txt")};
+    ASSERT_EQ(RunTavoBinary(format).exitStatus, 0) << file.name;
+    for (const auto& c : kFormats) {
+      std::vector<std::string> arguments = c.options;
+      arguments.push_back(std::string(file.name) + ".txt");
+      const BinaryResult result = RunView(dir, arguments);
+      const std::string golden = std::string(file.name) + c.golden;
+      EXPECT_EQ(result.exitStatus, 0) << golden;
+      EXPECT_EQ(result.standardError, "") << golden;
+      EXPECT_TRUE(result.standardOutput == Lines(ReadBytes(fixtures + "/" + golden))) << golden;
+    }
   }
 }
 
