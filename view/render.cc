@@ -32,8 +32,14 @@ constexpr std::array<std::string_view, 16> kPalette = {
 constexpr std::string_view kDimColour = kPalette[8];
 
 // SGR numbers its eight colours black, red, green, yellow, blue, magenta, cyan, white: the PC's
-// order with its bits 0 and 2 swapped.
+// order with its bits 0 and 2 swapped. The bright ones have parameters of their own.
 constexpr int SgrColour(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+constexpr int kSgrForeground = 30;
+constexpr int kSgrBrightForeground = 90;
+constexpr int kSgrBackground = 40;
+constexpr int kSgrBrightBackground = 100;
+constexpr std::string_view kSgrReset = "\x1b[0m";
+constexpr std::string_view kSgrDim = "\x1b[2m";
 
 void Put(char*& out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
@@ -56,9 +62,11 @@ void PutSgr(char*& out, const Attributes& wanted) {
     const int foreground = wanted.colour & 0x0F;
     const int background = wanted.colour >> 4;
     *out++ = ';';
-    PutNumber(out, (foreground < 8 ? 30 : 90) + SgrColour(foreground & 7));
+    PutNumber(out,
+              (foreground < 8 ? kSgrForeground : kSgrBrightForeground) + SgrColour(foreground & 7));
     *out++ = ';';
-    PutNumber(out, (background < 8 ? 40 : 100) + SgrColour(background & 7));
+    PutNumber(out,
+              (background < 8 ? kSgrBackground : kSgrBrightBackground) + SgrColour(background & 7));
   }
   *out++ = 'm';
 }
@@ -127,7 +135,7 @@ void Switch(const Attributes& wanted, LineState& state, char*& out) {
 template <ViewFormat kFormat>
 void SwitchOff(LineState& state, char*& out) {
   if constexpr (kFormat == ViewFormat::kTerminal) {
-    if (state.shown != Attributes{}) Put(out, "\x1b[0m");
+    if (state.shown != Attributes{}) Put(out, kSgrReset);
   } else if constexpr (kFormat == ViewFormat::kHtml) {
     if (state.spanOpen) Put(out, "</span>");
   }
@@ -170,7 +178,8 @@ char* RenderCodes(const LineRenderer& renderer, std::string_view line, char* out
     }
     if (at == std::string_view::npos) break;
     position = at + kPairLength;
-    switch (CodeOfPair(line[at + 1])) {
+    const DisplayCode code = CodeOfPair(line[at + 1]);
+    switch (code) {
       case DisplayCode::kBold:
         wanted.bold = !wanted.bold;
         continue;
@@ -188,21 +197,22 @@ char* RenderCodes(const LineRenderer& renderer, std::string_view line, char* out
         PutGlyph(renderer.glyphs[static_cast<unsigned char>(kCaret)], state, out);
         continue;
       case DisplayCode::kColour:
-      case DisplayCode::kCharacter:
-        if (const int value = CodeValue(line, at); value >= 0) {
-          position = at + kValuedCodeLength;
-          if (CodeOfPair(line[at + 1]) == DisplayCode::kColour) {
-            wanted.colour = value;
-          } else {
-            Switch<kFormat>(wanted, state, out);
-            PutGlyph(renderer.glyphs[static_cast<unsigned char>(value)], state, out);
-          }
-          continue;
+      case DisplayCode::kCharacter: {
+        const int value = CodeValue(line, at);
+        if (value < 0) break;  // without two hex digits: shown as it stands
+        position = at + kValuedCodeLength;
+        if (code == DisplayCode::kColour) {
+          wanted.colour = value;
+        } else {
+          Switch<kFormat>(wanted, state, out);
+          PutGlyph(renderer.glyphs[value], state, out);
         }
-        break;  // without two hex digits: shown as it stands
+        continue;
+      }
       case DisplayCode::kNone:
         break;
     }
+    // No display code: the caret and the character behind it show.
     Switch<kFormat>(wanted, state, out);
     PutText(renderer, line.substr(at, kPairLength), state, out);
   }
@@ -214,10 +224,10 @@ char* RenderCodes(const LineRenderer& renderer, std::string_view line, char* out
 char* RenderDirective(const LineRenderer& renderer, std::string_view line, char* out) {
   LineState state;
   const ViewFormat format = renderer.settings.format;
-  if (format == ViewFormat::kTerminal) Put(out, "\x1b[2m");
+  if (format == ViewFormat::kTerminal) Put(out, kSgrDim);
   if (format == ViewFormat::kHtml) Put(out, "<span class=\"d\">");
   PutText(renderer, line, state, out);
-  if (format == ViewFormat::kTerminal) Put(out, "\x1b[0m");
+  if (format == ViewFormat::kTerminal) Put(out, kSgrReset);
   if (format == ViewFormat::kHtml) Put(out, "</span>");
   return out;
 }

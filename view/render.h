@@ -1,8 +1,6 @@
-// The viewer's rendering: a line of an NG source file as a help viewer shows it, as text with SGR
-// sequences for a terminal, as plain text, or as a line of an HTML page, and the page around
-// those lines. Display codes become attributes and take no column; every byte is shown from a PC
-// code page, in UTF-8, and no byte of the line reaches the output as a control character. Values
-// in, bytes out: no I/O.
+// The viewer's rendering: a line of an NG source file as a help viewer shows it, as SGR text for
+// a terminal, as plain text or as a line of an HTML page, and the page around such lines. Every
+// byte shows from a PC code page, in UTF-8, none as a control character. Values in, bytes out.
 #pragma once
 
 #include <array>

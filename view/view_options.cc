@@ -21,7 +21,11 @@ std::optional<CodePage> CodePageNamed(std::string_view word) {
   return std::nullopt;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  (quoted += text) += '"';
+  return quoted;
+}
 
 constexpr std::string_view kUsageLine =
     "Usage: tavo-view [--color[=WHEN]] [--codepage=PAGE] [--text-only] [--html] [FILE]";
