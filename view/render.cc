@@ -371,7 +371,8 @@ std::string HtmlPageStart(std::string_view title, std::string_view lineEnd) {
   std::string page;
   const auto line = [&](std::string_view text) { (page += text) += lineEnd; };
   line("<!DOCTYPE html>");
-  line("<html lang=\"en\">");
+  // No lang: the language is the file's, which the page cannot know.
+  line("<html>");
   line("<head>");
   line("<meta charset=\"utf-8\">");
   line("<title>" + EscapedTitle(title) + "</title>");

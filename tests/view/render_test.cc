@@ -201,7 +201,7 @@ TEST(HtmlPageTest, TitleIsEscapedAndValidUtf8) {
 TEST(HtmlPageTest, StandaloneUtf8PageWithTheSixteenColours) {
   const std::string start = HtmlPageStart("x", "\r\n");
   EXPECT_TRUE(
-      start.starts_with("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n"
+      start.starts_with("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
                         "<meta charset=\"utf-8\">\r\n"));
   EXPECT_TRUE(start.ends_with("</style>\r\n</head>\r\n<body>\r\n<pre>\r\n"));
   EXPECT_NE(start.find(".f14 { color: #ffff55; } .b14 { background: #ffff55; }"),
