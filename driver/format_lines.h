@@ -35,8 +35,8 @@ template <typename Flush>
     ++lines;
     std::swap(currentLine, nextLine);
     // The last own line of a block is followed by its look-ahead, or by the end of the input.
-    const bool endOfInput = block.last && position == block.viewEnd;
-    const bool blockEnds = endOfInput || (!block.last && position >= block.ownEnd);
+    const bool blockEnds = !OwnLineAt(block, position);
+    const bool endOfInput = blockEnds && block.last;
     if (endOfInput) {
       nextLine->length = 0;
     } else {

@@ -51,6 +51,11 @@ struct LineBlock {
 
 void CloseLineSource(LineSource& source);
 
+/// Whether one of the block's own lines starts at `position`. An empty input has none.
+inline bool OwnLineAt(const LineBlock& block, std::size_t position) {
+  return position < (block.last ? block.viewEnd : block.ownEnd);
+}
+
 /// Takes the line that starts at `position` of the block: its first 255 characters, less
 /// trailing spaces, into `line`, and moves `position` past its line end.
 void TakeLine(const LineBlock& block, std::size_t& position, ShortString& line);

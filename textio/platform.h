@@ -13,6 +13,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "textutil/short_string.h"
+
 namespace tavo::platform {
 
 /// Releases memory taken by Allocate.
@@ -130,5 +132,31 @@ struct Thread {
 
 /// Waits for a started thread to end.
 void JoinThread(Thread& thread);
+
+// ---- The viewer's terminal ----------------------------------------------------------------
+// What tavo-view needs beyond the above: whether it writes to a terminal, a terminal that takes
+// SGR sequences, the system's line end and the reason of a failure.
+
+/// The line end of text for this system's users: LF, or CR LF on Windows.
+#ifdef _WIN32
+inline constexpr std::string_view kSystemLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kSystemLineEnd = "\n";
+#endif
+
+/// True when the standard output is a terminal (a console on Windows).
+bool StandardOutputIsTerminal();
+
+/// Makes the terminal on the standard output take SGR sequences: on Windows switches the console
+/// to virtual-terminal processing, until RestoreTerminal. False when it cannot.
+bool EnableTerminalSequences();
+
+/// Puts back the terminal mode that EnableTerminalSequences found.
+void RestoreTerminal();
+
+/// The system's reason for the call that failed last, as a sentence ("No such file or
+/// directory."), in UTF-8.
+ShortString LastFailureReason();
+// ---- End of the viewer's terminal ---------------------------------------------------------
 
 }  // namespace tavo::platform

@@ -225,10 +225,9 @@ bool OpenRead(std::string_view name, File& file) {
   }
   struct stat info {};
   if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-    if (S_ISDIR(info.st_mode)) errno = EISDIR;
-    const int error = errno;
+    const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;  // for the caller's message
     if (!standardInput) close(descriptor);
-    errno = error;
+    errno = reason;
     return false;
   }
   file = standardInput ? Borrow(descriptor) : File{descriptor, false};
@@ -350,5 +349,20 @@ void JoinThread(Thread& thread) {
   pthread_join(static_cast<pthread_t>(thread.handle), nullptr);
   thread.running = false;
 }
+
+// ---- The viewer's terminal ----------------------------------------------------------------
+
+bool StandardOutputIsTerminal() { return isatty(kStandardOutput) == 1; }
+
+// Terminals on these systems take SGR sequences as they are.
+bool EnableTerminalSequences() { return true; }
+
+void RestoreTerminal() {}
+
+ShortString LastFailureReason() {
+  return Concat(MakeShort(std::strerror(errno)), MakeShort("."));
+}
+
+// ---- End of the viewer's terminal ---------------------------------------------------------
 
 }  // namespace tavo::platform

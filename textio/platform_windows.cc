@@ -15,8 +15,10 @@
 #include <bit>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "textio/platform.h"
 
@@ -358,5 +360,73 @@ void JoinThread(Thread& thread) {
   CloseHandle(handle);
   thread.running = false;
 }
+
+// ---- The viewer's terminal ----------------------------------------------------------------
+
+namespace {
+
+// Older MinGW headers lack the flag.
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+// The console mode that EnableTerminalSequences changed, to be put back.
+bool terminalModeSaved = false;
+DWORD savedTerminalMode = 0;
+
+}  // namespace
+
+bool StandardOutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool EnableTerminalSequences() {
+  const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode) == 0) return false;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+  if (SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) return false;
+  terminalModeSaved = true;
+  savedTerminalMode = mode;
+  return true;
+}
+
+void RestoreTerminal() {
+  if (!terminalModeSaved) return;
+  (void)SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), savedTerminalMode);
+  terminalModeSaved = false;
+}
+
+ShortString LastFailureReason() {
+  const DWORD error = GetLastError();
+  wchar_t text[512];
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                     text, static_cast<DWORD>(std::size(text)), nullptr);
+  ShortString reason;
+  if (length > 0) {
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
+                            reinterpret_cast<char*>(reason.chars.data()),
+                            static_cast<int>(reason.chars.size()), nullptr, nullptr);
+    reason.length = static_cast<std::uint8_t>(std::max(size, 0));
+  }
+  // The system's text ends in a line end.
+  while (reason.length > 0 && (CharAt(reason, reason.length) == '\n' ||
+                               CharAt(reason, reason.length) == '\r' ||
+                               CharAt(reason, reason.length) == ' ')) {
+    --reason.length;
+  }
+  if (reason.length == 0) {
+    char code[32];
+    const int size = std::snprintf(code, sizeof code, "Windows error %lu", error);
+    reason = MakeShort(std::string_view(code, static_cast<std::size_t>(std::max(size, 0))));
+  }
+  if (CharAt(reason, reason.length) != '.') reason = Concat(reason, MakeShort("."));
+  return reason;
+}
+
+// ---- End of the viewer's terminal ---------------------------------------------------------
 
 }  // namespace tavo::platform

@@ -1,5 +1,6 @@
-// Test support: runs the built tavo executable as a user would, with no terminal, and captures
-// its exit status and everything it wrote to standard output and standard error.
+// Test support: runs the built tavo executable, or another one, as a user would, with no
+// terminal, and captures its exit status and everything it wrote to standard output and
+// standard error.
 // run_binary_posix.cc forks and execs it; run_binary_windows.cc starts it with CreateProcessW.
 #pragma once
 
@@ -10,6 +11,7 @@
 namespace tavo::testing {
 
 struct BinaryRun {
+  std::optional<std::string> program;  // the executable to run; the built tavo when absent
   std::vector<std::string> arguments;
   std::string workingDirectory = ".";
   std::optional<std::string> standardInput;   // piped in; /dev/null when absent

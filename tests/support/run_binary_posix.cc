@@ -33,7 +33,8 @@ void WriteAll(int fd, const std::string& bytes) {
 }
 
 // In the child: only async-signal-safe calls until exec.
-[[noreturn]] void ExecChild(const BinaryRun& run, int in, int out, int err, char** argv) {
+[[noreturn]] void ExecChild(const BinaryRun& run, const char* program, int in, int out, int err,
+                            char** argv) {
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -51,7 +52,7 @@ void WriteAll(int fd, const std::string& bytes) {
     setrlimit(RLIMIT_AS, &limit);
   }
   if (chdir(run.workingDirectory.c_str()) != 0) _exit(126);
-  execv(TAVO_BINARY, argv);
+  execv(program, argv);
   _exit(127);
 }
 
@@ -59,7 +60,8 @@ void WriteAll(int fd, const std::string& bytes) {
 
 BinaryResult RunTavoBinary(const BinaryRun& run) {
   ScopedTempDir capture;
-  std::vector<std::string> words{TAVO_BINARY};
+  const std::string program = run.program.value_or(TAVO_BINARY);
+  std::vector<std::string> words{program};
   words.insert(words.end(), run.arguments.begin(), run.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -87,7 +89,7 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   signal(SIGPIPE, SIG_IGN);  // a child that stops reading early must not end the test
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) ExecChild(run, in, out, err, argv.data());
+  if (child == 0) ExecChild(run, program.c_str(), in, out, err, argv.data());
 
   close(in);
   close(out);

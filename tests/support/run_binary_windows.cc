@@ -91,7 +91,8 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
     throw std::runtime_error("Windows has no address-space limit per process");
   ScopedTempDir capture;
   std::wstring commandLine;
-  AppendQuoted(commandLine, Widen(TAVO_BINARY));
+  const std::string program = run.program.value_or(TAVO_BINARY);
+  AppendQuoted(commandLine, Widen(program));
   for (const std::string& argument : run.arguments) AppendQuoted(commandLine, Widen(argument));
 
   OwnedHandle inRead, inWrite, outRead, outWrite, err;
@@ -123,8 +124,8 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   startup.hStdError = err.get();
   PROCESS_INFORMATION process{};
   const std::wstring directory = Widen(run.workingDirectory);
-  if (CreateProcessW(Widen(TAVO_BINARY).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, directory.c_str(), &startup, &process) == 0) {
+  if (CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     directory.c_str(), &startup, &process) == 0) {
     throw std::runtime_error("CreateProcessW failed with error " + std::to_string(GetLastError()));
   }
   OwnedHandle child(process.hProcess);

@@ -1,0 +1,216 @@
+#include "view/render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavo {
+namespace {
+
+// "⟨1;4⟩" in an expected terminal text stands for the SGR sequence ESC "[1;4m".
+std::string Sgr(std::string text) {
+  for (const auto& [notation, sequence] : {std::pair{"⟨", "\x1b["}, std::pair{"⟩", "m"}}) {
+    for (std::size_t at = text.find(notation); at != std::string::npos;
+         at = text.find(notation, at)) {
+      text.replace(at, std::string_view(notation).size(), sequence);
+    }
+  }
+  return text;
+}
+
+std::string Render(const std::string& line, ViewFormat format, CodePage page = CodePage::k437,
+                   bool textOnly = false) {
+  ViewSettings settings;
+  settings.format = format;
+  settings.codePage = page;
+  settings.textOnly = textOnly;
+  settings.lineEnd = "\n";
+  const LineRenderer renderer = MakeLineRenderer(settings);
+  std::vector<char> out(kLongestRenderedLine);
+  const std::size_t size = RenderLine(renderer, MakeShort(line), out.data());
+  return std::string(out.data(), size);
+}
+
+struct RenderCase {
+  const char* name;
+  std::string line;
+  std::string terminal;  // in the "{...}" notation of Sgr
+  std::string plain;
+  std::string html;
+};
+
+// Bytes 0 to 127, and 128 to 255: the most a line holds is 255.
+std::string Codes(int first, int last) {
+  std::string codes;
+  for (int code = first; code <= last; ++code) codes += static_cast<char>(code);
+  return codes;
+}
+
+// What the PC screen shows for 0 to 127: 0 blank, the tab at 9 moving on to column 16, the
+// caret at 94 standing before '_' as no code.
+const std::string kLow437Shown =
+    " ☺☻♥♦♣♠•◘       ◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !\"#$%&'()*+,-./0123456789:;<=>?@"
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂";
+const std::string kLow437Html =
+    " ☺☻♥♦♣♠•◘       ◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !&quot;#$%&amp;'()*+,-./0123456789:;&lt;=&gt;?@"
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂";
+const std::string kHigh437Shown =
+    "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓"
+    "╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+// Code 240 is shown as a hyphen that takes its column.
+const std::string kHigh850Shown =
+    "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜø£Ø×ƒáíóúñÑªº¿®¬½¼¡«»░▒▓│┤ÁÂÀ©╣║╗╝¢¥┐└┴┬├─┼ãÃ╚╔╩╦╠═╬¤ðÐÊËÈıÍÎÏ┘┌"
+    "█▄¦Ì▀ÓßÔÒõÕµþÞÚÛÙýÝ¯´‐±‗¾¶§÷¸°¨·¹³²■\u00A0";
+
+TEST(RenderLineTest, ShowsCodesAsAttributesInEachFormat) {
+  const RenderCase kCases[] = {
+      {"Empty", "", "", "", ""},
+      {"PlainText", "some text", "some text", "some text", "some text"},
+      {"Bold", "a ^Bbold^B z", "a ⟨0;1⟩bold⟨0⟩ z", "a bold z",
+       "a <span class=\"bo\">bold</span> z"},
+      {"LowerCaseLetters", "^bb^n^uu^N", "⟨0;1⟩b⟨0;4⟩u⟨0⟩", "bu",
+       "<span class=\"bo\">b</span><span class=\"u\">u</span>"},
+      {"Underline", "^Uu^U", "⟨0;4⟩u⟨0⟩", "u", "<span class=\"u\">u</span>"},
+      {"Reverse", "^Rr^R", "⟨0;7⟩r⟨0⟩", "r", "<span class=\"f0 b7\">r</span>"},
+      {"AllThree", "^B^U^Rx^Ny", "⟨0;1;4;7⟩x⟨0⟩y", "xy", "<span class=\"f0 b7 bo u\">x</span>y"},
+      {"ToggledTwiceIsOff", "^B^Bx", "x", "x", "x"},
+      {"ColourYellowOnBlue", "^A1Ex^Ny", "⟨0;93;44⟩x⟨0⟩y", "xy",
+       "<span class=\"f14 b1\">x</span>y"},
+      {"ColourLowerCaseHex", "^a1ex", "⟨0;93;44⟩x⟨0⟩", "x", "<span class=\"f14 b1\">x</span>"},
+      {"ColourBrightBackground", "^AF0x", "⟨0;30;107⟩x⟨0⟩", "x", "<span class=\"f0 b15\">x</span>"},
+      {"ColourPaletteOrder", "^A46x^A35y", "⟨0;33;41⟩x⟨0;35;46⟩y⟨0⟩", "xy",
+       "<span class=\"f6 b4\">x</span><span class=\"f5 b3\">y</span>"},
+      {"ColourOfTheScreenItself", "^A07x", "⟨0;37;40⟩x⟨0⟩", "x", "x"},
+      {"ColourAfterBold", "^Bb^A1Ec^Nd", "⟨0;1⟩b⟨0;1;93;44⟩c⟨0⟩d", "bcd",
+       "<span class=\"bo\">b</span><span class=\"f14 b1 bo\">c</span>d"},
+      {"ColourReversed", "^A1E^Rx", "⟨0;7;93;44⟩x⟨0⟩", "x", "<span class=\"f1 b14\">x</span>"},
+      {"NormalEndsEverything", "^B^U^A1Ex^Ny", "⟨0;1;4;93;44⟩x⟨0⟩y", "xy",
+       "<span class=\"f14 b1 bo u\">x</span>y"},
+      {"AttributesAtTheLineEnd", "x^B^A1E", "x", "x", "x"},
+      {"CodesBetweenCodesOnly", "^Bx^B^U^B^By", "⟨0;1⟩x⟨0;4⟩y⟨0⟩", "xy",
+       "<span class=\"bo\">x</span><span class=\"u\">y</span>"},
+      {"UnterminatedColour", "a^A1", "a^A1", "a^A1", "a^A1"},
+      {"ColourAtTheLineEnd", "a^A", "a^A", "a^A", "a^A"},
+      {"ColourWithoutHexDigits", "^AG1x^A1G", "^AG1x^A1G", "^AG1x^A1G", "^AG1x^A1G"},
+      {"ColourBeforeACode", "^A^Bx", "^A⟨0;1⟩x⟨0⟩", "^Ax", "^A<span class=\"bo\">x</span>"},
+      {"BoldOverAnUnterminatedColour", "^B^A1x", "⟨0;1⟩^A1x⟨0⟩", "^A1x",
+       "<span class=\"bo\">^A1x</span>"},
+      {"CharacterCode", "^C10^c41^C3c^C09^C5E^C00.", "►A<○^ .", "►A<○^ .", "►A&lt;○^ ."},
+      {"CharacterWithAttributes", "^B^CC9^N", "⟨0;1⟩╔⟨0⟩", "╔", "<span class=\"bo\">╔</span>"},
+      {"UnterminatedCharacter", "^C1", "^C1", "^C1", "^C1"},
+      {"EscapedCaret", "^^B ^^^B", "^B ^", "^B ^", "^B ^"},
+      {"CaretAtTheLineEnd", "a^", "a^", "a^", "a^"},
+      {"OtherPairsAsTheyStand", "^x^F^1", "^x^F^1", "^x^F^1", "^x^F^1"},
+      {"TabStops", "a\tb^Bcd\te\t", "a       b⟨0;1⟩cd     e       ⟨0⟩", "a       bcd     e       ",
+       "a       b<span class=\"bo\">cd     e       </span>"},
+      {"TabBehindAWideCharacter", "\xC9\xCD\t|", "╔═      |", "╔═      |", "╔═      |"},
+      {"CaretBeforeATab", "^\tx", "^       x", "^       x", "^       x"},
+      {"EscapeBytesInTheFile",
+       "\x1b[31mred\x1b]0;title\x07\x9b"
+       "2J",
+       "←[31mred←]0;title•¢2J", "←[31mred←]0;title•¢2J", "←[31mred←]0;title•¢2J"},
+      {"HtmlCharacters", "<a href=\"x\">&amp;</a>", "<a href=\"x\">&amp;</a>",
+       "<a href=\"x\">&amp;</a>", "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;"},
+      {"Directive", "!name: x ^Bnot^N", "⟨2⟩!name: x ^Bnot^N⟨0⟩", "!name: x ^Bnot^N",
+       "<span class=\"d\">!name: x ^Bnot^N</span>"},
+      {"IndentedDirective", "  !x\t<", "⟨2⟩  !x    <⟨0⟩", "  !x    <",
+       "<span class=\"d\">  !x    &lt;</span>"},
+      {"TabThenBangIsNoDirective", "\t!x", "        !x", "        !x", "        !x"},
+      {"Bytes0To127", Codes(0, 127), kLow437Shown, kLow437Shown, kLow437Html},
+      {"Bytes128To255", Codes(128, 255), kHigh437Shown, kHigh437Shown, kHigh437Shown},
+  };
+  for (const RenderCase& c : kCases) {
+    EXPECT_EQ(Render(c.line, ViewFormat::kTerminal), Sgr(c.terminal) + "\n") << c.name;
+    EXPECT_EQ(Render(c.line, ViewFormat::kPlain), c.plain + "\n") << c.name;
+    EXPECT_EQ(Render(c.line, ViewFormat::kHtml), c.html + "\n") << c.name;
+  }
+}
+
+TEST(RenderLineTest, CodePage850) {
+  EXPECT_EQ(Render(Codes(128, 255), ViewFormat::kPlain, CodePage::k850), kHigh850Shown + "\n");
+  // Below 128 the two pages agree.
+  EXPECT_EQ(Render(Codes(0, 127), ViewFormat::kPlain, CodePage::k850), kLow437Shown + "\n");
+}
+
+TEST(RenderLineTest, TextOnlyLeavesDirectivesOut) {
+  for (const ViewFormat format : {ViewFormat::kPlain, ViewFormat::kTerminal, ViewFormat::kHtml}) {
+    EXPECT_EQ(Render("  !seealso: x", format, CodePage::k437, true), "");
+    EXPECT_EQ(Render("", format, CodePage::k437, true), "\n");
+    EXPECT_EQ(Render("a !x", format, CodePage::k437, true), "a !x\n");
+  }
+}
+
+TEST(RenderLineTest, WritesTheLineEndItIsGiven) {
+  ViewSettings settings;
+  settings.format = ViewFormat::kTerminal;
+  settings.lineEnd = "\r\n";
+  const LineRenderer renderer = MakeLineRenderer(settings);
+  std::vector<char> out(kLongestRenderedLine);
+  const std::size_t size = RenderLine(renderer, MakeShort("^Bx"), out.data());
+  EXPECT_EQ(std::string(out.data(), size), "\x1b[0;1mx\x1b[0m\r\n");
+}
+
+// The longest renderings: a switch before every character, each character escaped or a tab.
+TEST(RenderLineTest, LongestLinesFitTheRoomGiven) {
+  const std::string lines[] = {
+      [] {
+        std::string line;
+        while (line.size() + 6 <= 255) line += "^B^A1E&";
+        return line;
+      }(),
+      std::string(255, '\t'),
+      std::string(255, '\xDB'),
+      [] {
+        std::string line;
+        while (line.size() + 5 <= 255) line += "^R^U&";
+        return line;
+      }(),
+  };
+  for (const std::string& line : lines) {
+    for (const ViewFormat format : {ViewFormat::kPlain, ViewFormat::kTerminal, ViewFormat::kHtml}) {
+      EXPECT_LE(Render(line, format).size() + kLongestGlyph, kLongestRenderedLine);
+    }
+  }
+}
+
+TEST(HtmlPageTest, TitleIsEscapedAndValidUtf8) {
+  const struct {
+    const char* name;
+    std::string title;
+    std::string shown;
+  } kCases[] = {
+      {"Plain", "guide.txt", "guide.txt"},
+      {"Markup", "<a&b>\".txt", "&lt;a&amp;b&gt;&quot;.txt"},
+      {"Utf8Kept", "résumé ☺.txt", "résumé ☺.txt"},
+      {"InvalidBytes",
+       "a\xFF\xC0\xAF"
+       "b\xE2\x82",
+       "a\uFFFD\uFFFD\uFFFDb\uFFFD\uFFFD"},
+      {"Surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"ControlCharacters", "a\x1b[1m\x07\xC2\x9B", "a\uFFFD[1m\uFFFD\uFFFD"},
+  };
+  for (const auto& c : kCases) {
+    const std::string page = HtmlPageStart(c.title, "\n");
+    EXPECT_NE(page.find("<title>" + c.shown + "</title>\n"), std::string::npos) << c.name;
+  }
+}
+
+TEST(HtmlPageTest, StandaloneUtf8PageWithTheSixteenColours) {
+  const std::string start = HtmlPageStart("x", "\r\n");
+  EXPECT_TRUE(
+      start.starts_with("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
+                        "<meta charset=\"utf-8\">\r\n"));
+  EXPECT_TRUE(start.ends_with("</style>\r\n</head>\r\n<body>\r\n<pre>\r\n"));
+  EXPECT_NE(start.find(".f14 { color: #ffff55; } .b14 { background: #ffff55; }"),
+            std::string::npos);
+  EXPECT_NE(start.find(".f1 { color: #0000aa; } .b1 { background: #0000aa; }"), std::string::npos);
+  EXPECT_NE(start.find("width: 80ch"), std::string::npos);
+  EXPECT_NE(start.find("background: #000000"), std::string::npos);
+  EXPECT_EQ(HtmlPageEnd("\r\n"), "</pre>\r\n</body>\r\n</html>\r\n");
+}
+
+}  // namespace
+}  // namespace tavo

@@ -1,0 +1,83 @@
+#include "view/view_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavo {
+namespace {
+
+TEST(ParseViewOptionsTest, ReadsOptionsAndTheFile) {
+  const struct {
+    const char* name;
+    std::vector<std::string> parameters;
+    ViewOptions expected;
+  } kCases[] = {
+      {"Nothing", {}, {}},
+      {"File", {"guide.txt"}, {.inputName = "guide.txt"}},
+      {"StandardInput", {"-"}, {.inputName = "-"}},
+      {"ColorAlone", {"--color"}, {.colour = ColourMode::kAlways}},
+      {"ColorAlways", {"--color=always"}, {.colour = ColourMode::kAlways}},
+      {"ColorNever", {"--color=never"}, {.colour = ColourMode::kNever}},
+      {"ColorAuto", {"--color=never", "--color=auto"}, {.colour = ColourMode::kAuto}},
+      {"ColorGnuWords", {"--colour=yes"}, {.colour = ColourMode::kAlways}},
+      {"ColorGnuWordsNever", {"--color=none"}, {.colour = ColourMode::kNever}},
+      {"ColorGnuWordsAuto", {"--color=always", "--color=tty"}, {.colour = ColourMode::kAuto}},
+      {"CodePageJoined", {"--codepage=850"}, {.codePage = CodePage::k850}},
+      {"CodePageApart", {"--codepage", "850", "x"}, {.inputName = "x", .codePage = CodePage::k850}},
+      {"CodePageBack", {"--codepage=850", "--codepage=437"}, {.codePage = CodePage::k437}},
+      {"Html", {"--html", "x"}, {.inputName = "x", .html = true}},
+      {"TextOnly", {"x", "--text-only"}, {.inputName = "x", .textOnly = true}},
+      {"DashDashEndsOptions", {"--", "--html"}, {.inputName = "--html"}},
+      {"HelpEndsTheReading", {"--help", "--bogus", "a", "b"}, {.action = ViewAction::kHelp}},
+      {"VersionEndsTheReading", {"--version", "--help"}, {.action = ViewAction::kVersion}},
+  };
+  for (const auto& c : kCases) {
+    ViewOptions options;
+    EXPECT_EQ(ParseViewOptions(c.parameters, options), "") << c.name;
+    EXPECT_EQ(options.action, c.expected.action) << c.name;
+    EXPECT_EQ(options.inputName, c.expected.inputName) << c.name;
+    EXPECT_EQ(options.colour, c.expected.colour) << c.name;
+    EXPECT_EQ(options.codePage, c.expected.codePage) << c.name;
+    EXPECT_EQ(options.html, c.expected.html) << c.name;
+    EXPECT_EQ(options.textOnly, c.expected.textOnly) << c.name;
+  }
+}
+
+TEST(ParseViewOptionsTest, UsageErrors) {
+  const struct {
+    std::vector<std::string> parameters;
+    const char* message;
+  } kCases[] = {
+      {{"--bogus"}, "Unknown option \"--bogus\"."},
+      {{"-h"}, "Unknown option \"-h\"."},
+      {{"--colors"}, "Unknown option \"--colors\"."},
+      {{"--color=sometimes"}, "--color takes auto, always or never, not \"sometimes\"."},
+      {{"--color="}, "--color takes auto, always or never, not \"\"."},
+      {{"--codepage=1252"}, "--codepage takes 437 or 850, not \"1252\"."},
+      {{"--codepage"}, "--codepage needs a value: 437 or 850."},
+      {{"--html=yes"}, "--html takes no value."},
+      {{"--help=me"}, "--help takes no value."},
+      {{"a", "b"}, "Only one FILE can be shown: \"b\" is a second one."},
+      {{"a", "-"}, "Only one FILE can be shown: \"-\" is a second one."},
+      {{"--bogus", "--help"}, "Unknown option \"--bogus\"."},
+  };
+  for (const auto& c : kCases) {
+    ViewOptions options;
+    EXPECT_EQ(ParseViewOptions(c.parameters, options), c.message) << c.parameters[0];
+  }
+}
+
+TEST(ViewHelpTextTest, ListsEveryOptionWithTheLineEndGiven) {
+  const std::string help = ViewHelpText("\r\n");
+  for (const char* option :
+       {"--color[=WHEN]", "--codepage=PAGE", "--text-only", "--html", "--help", "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  EXPECT_TRUE(help.starts_with("Usage: tavo-view [OPTIONS] [FILE]\r\n"));
+  EXPECT_EQ(help.find('\n'), help.find("\r\n") + 1);
+}
+
+}  // namespace
+}  // namespace tavo

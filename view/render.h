@@ -1,0 +1,77 @@
+// The viewer's rendering: a line of an NG source file as a help viewer shows it, as SGR text for
+// a terminal, as plain text or as a line of an HTML page, and the page around such lines. Every
+// byte shows from a PC code page, in UTF-8, none as a control character. Values in, bytes out.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "textutil/short_string.h"
+#include "view/code_pages.h"
+
+namespace tavo {
+
+enum class ViewFormat : std::uint8_t {
+  kPlain,     // the text alone, display codes taken out
+  kTerminal,  // attributes and colours as SGR sequences
+  kHtml,      // a line of the <pre> of the page: spans with classes, characters escaped
+};
+
+struct ViewSettings {
+  ViewFormat format = ViewFormat::kPlain;
+  CodePage codePage = CodePage::k437;
+  bool textOnly = false;            // directive lines are left out instead of shown dimmed
+  std::string_view lineEnd = "\n";  // written behind every line
+};
+
+/// A tab moves to the next multiple of this many columns.
+inline constexpr int kTabWidth = 8;
+
+/// The longest line end a renderer writes.
+inline constexpr std::size_t kLongestLineEnd = 2;
+
+/// The longest text one shown character becomes: a tab's spaces, or an escaped HTML character.
+inline constexpr std::size_t kLongestGlyph = kTabWidth;
+
+/// The longest text a change of attributes becomes: an SGR sequence, or an HTML span closed and
+/// another opened.
+inline constexpr std::size_t kLongestSwitch = 40;
+
+/// Bytes that RenderLine may write for one line: every character a change of attributes and a
+/// glyph, the closing switch and the line end.
+inline constexpr std::size_t kLongestRenderedLine =
+    kMaxShortLength * (kLongestSwitch + kLongestGlyph) + kLongestSwitch + kLongestLineEnd;
+
+/// One code's text in the output: its UTF-8 bytes, or its escaped form in HTML.
+struct Glyph {
+  std::array<char, kLongestGlyph> bytes{};
+  std::uint8_t length = 0;
+};
+
+/// The settings and the glyph of every code under them, made once for a run.
+struct LineRenderer {
+  ViewSettings settings;
+  std::array<Glyph, 256> glyphs;
+};
+
+LineRenderer MakeLineRenderer(const ViewSettings& settings);
+
+/// Writes `line` as the settings show it, followed by the line end, to `out`, which has room for
+/// kLongestRenderedLine bytes; gives the number of bytes written. Every line starts with no
+/// attribute, and one that ends with attributes on switches them off in front of the line end.
+/// A directive line (first non-blank '!') is shown as it stands, dimmed, or left out (0 bytes)
+/// with `textOnly`.
+std::size_t RenderLine(const LineRenderer& renderer, const ShortString& line, char* out);
+
+/// The top of the HTML page, up to and including its <pre>: `title` (UTF-8; a byte that is no
+/// part of a valid character, or a control character, shows as U+FFFD) escaped as the title,
+/// and the style sheet.
+std::string HtmlPageStart(std::string_view title, std::string_view lineEnd);
+
+/// The rest of the HTML page from the </pre> on.
+std::string HtmlPageEnd(std::string_view lineEnd);
+
+}  // namespace tavo

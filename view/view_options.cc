@@ -1,0 +1,118 @@
+#include "view/view_options.h"
+
+#include <optional>
+#include <utility>
+
+namespace tavo {
+
+namespace {
+
+// The words GNU tools take for each colour mode.
+std::optional<ColourMode> ColourModeNamed(std::string_view word) {
+  if (word == "auto" || word == "tty" || word == "if-tty") return ColourMode::kAuto;
+  if (word == "always" || word == "yes" || word == "force") return ColourMode::kAlways;
+  if (word == "never" || word == "no" || word == "none") return ColourMode::kNever;
+  return std::nullopt;
+}
+
+std::optional<CodePage> CodePageNamed(std::string_view word) {
+  if (word == "437") return CodePage::k437;
+  if (word == "850") return CodePage::k850;
+  return std::nullopt;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  (quoted += text) += '"';
+  return quoted;
+}
+
+constexpr std::string_view kUsageLine =
+    "Usage: tavo-view [--color[=WHEN]] [--codepage=PAGE] [--text-only] [--html] [FILE]";
+
+constexpr std::string_view kHelpLines[] = {
+    "Usage: tavo-view [OPTIONS] [FILE]",
+    "Shows an NG source file as a help viewer shows it: display codes as bold,",
+    "underline, reverse and colour, taking no column, and every character from a",
+    "PC code page, in UTF-8. Reads FILE, or the standard input when FILE is - or",
+    "missing, and writes the standard output.",
+    "",
+    "  --color[=WHEN]   show attributes and colours as SGR sequences: WHEN is",
+    "                   auto (the default: only when the standard output is a",
+    "                   terminal), always or never; --color alone is always",
+    "  --codepage=PAGE  the code page the file is written in: 437 (the default)",
+    "                   or 850",
+    "  --text-only      leave directive lines out instead of showing them dimmed",
+    "  --html           write a standalone HTML page instead",
+    "  --help           show this text and exit",
+    "  --version        show the version and exit",
+    "",
+    "Exit status: 0 shown; 1 FILE cannot be opened; 3 reading or writing failed;",
+    "5 not enough memory; 64 a usage error.",
+};
+
+}  // namespace
+
+std::string ParseViewOptions(const std::vector<std::string>& parameters, ViewOptions& options) {
+  bool fileGiven = false;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const std::string& parameter = parameters[i];
+    const std::string_view word = parameter;
+    if (optionsEnded || word == "-" || !word.starts_with("-")) {
+      if (fileGiven) return "Only one FILE can be shown: " + Quoted(word) + " is a second one.";
+      options.inputName = parameter;
+      fileGiven = true;
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::size_t equals = word.find('=');
+    const std::string_view name = word.substr(0, equals);
+    std::optional<std::string_view> value;
+    if (equals != std::string_view::npos) value = word.substr(equals + 1);
+    if (name == "--color" || name == "--colour") {
+      const std::optional<ColourMode> mode = value ? ColourModeNamed(*value) : ColourMode::kAlways;
+      if (!mode) {
+        return std::string(name) + " takes auto, always or never, not " + Quoted(*value) + ".";
+      }
+      options.colour = *mode;
+    } else if (name == "--codepage") {
+      // Its value is required, so it may also come as the next parameter.
+      if (!value && i + 1 < parameters.size()) value = parameters[++i];
+      if (!value) return "--codepage needs a value: 437 or 850.";
+      const std::optional<CodePage> page = CodePageNamed(*value);
+      if (!page) return "--codepage takes 437 or 850, not " + Quoted(*value) + ".";
+      options.codePage = *page;
+    } else if (name == "--text-only" || name == "--html" || name == "--help" ||
+               name == "--version") {
+      if (value) return std::string(name) + " takes no value.";
+      if (name == "--text-only") options.textOnly = true;
+      if (name == "--html") options.html = true;
+      if (name == "--help" || name == "--version") {
+        options.action = name == "--help" ? ViewAction::kHelp : ViewAction::kVersion;
+        return {};
+      }
+    } else {
+      return "Unknown option " + Quoted(word) + ".";
+    }
+  }
+  return {};
+}
+
+std::string ViewHelpText(std::string_view lineEnd) {
+  std::string text;
+  for (const std::string_view line : kHelpLines) (text += line) += lineEnd;
+  return text;
+}
+
+std::string ViewUsageText(std::string_view lineEnd) {
+  std::string text;
+  (text += kUsageLine) += lineEnd;
+  (text += "Try tavo-view --help for more.") += lineEnd;
+  return text;
+}
+
+}  // namespace tavo

@@ -1,0 +1,42 @@
+// The viewer's command line: `tavo-view [OPTIONS] [FILE]`, its options in the GNU style, and the
+// help text that lists them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view/code_pages.h"
+
+namespace tavo {
+
+enum class ColourMode : std::uint8_t {
+  kAuto,    // attributes and colours only when the standard output is a terminal
+  kAlways,  // always
+  kNever,   // never: plain text
+};
+
+enum class ViewAction : std::uint8_t { kShow, kHelp, kVersion };
+
+struct ViewOptions {
+  ViewAction action = ViewAction::kShow;
+  std::string inputName = "-";  // FILE; "-" is the standard input
+  ColourMode colour = ColourMode::kAuto;
+  CodePage codePage = CodePage::k437;
+  bool html = false;
+  bool textOnly = false;
+};
+
+/// Reads the parameters (parameter 1 onward) in order into `options`. `--help` and `--version`
+/// end the reading there. Gives the empty text, or the message of the first usage error: an
+/// unknown option, a value an option does not take, a missing value, a second FILE.
+std::string ParseViewOptions(const std::vector<std::string>& parameters, ViewOptions& options);
+
+/// The text of `--help`, each line followed by `lineEnd`.
+std::string ViewHelpText(std::string_view lineEnd);
+
+/// The lines behind a usage error's message, each followed by `lineEnd`.
+std::string ViewUsageText(std::string_view lineEnd);
+
+}  // namespace tavo

@@ -1,0 +1,43 @@
+// The viewer's run: its command line, the help and version texts, the input read line by line
+// and rendered into a buffer of the standard output, and every way the run ends, with its
+// message on standard error and its exit status.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "textio/line_source.h"
+#include "textio/platform.h"
+#include "view/render.h"
+
+namespace tavo {
+
+/// A usage error: an unknown option, a bad value, a second FILE. Beside tavo's own statuses.
+inline constexpr int kExitUsage = 64;
+
+/// Bytes of rendered text held before they are written: large blocks, as the input is read.
+inline constexpr std::size_t kViewBufferSize = 128 * 1024;
+
+/// The rendered text waiting to be written to the standard output.
+struct ViewOutput {
+  platform::Memory<char> storage;  // kViewBufferSize bytes
+  std::size_t used = 0;
+  bool flushEachLine = false;  // a terminal shows each line as soon as it is read
+};
+
+/// Renders every line of the open input into `output`, reading it a block of `buffer` at a time
+/// and writing the output as it fills (after each line with `flushEachLine`), and writes the
+/// rest. The lines are those tavo formats: cut, trimmed, the input ending at a Ctrl-Z; an empty
+/// input has none. False when reading or writing fails.
+[[nodiscard]] bool ShowLines(LineSource& source, std::span<unsigned char> buffer,
+                             const LineRenderer& renderer, ViewOutput& output);
+
+/// Runs the viewer on its parameters (parameter 1 onward, each unchanged) and gives the exit
+/// status.
+int RunView(std::span<const std::string_view> parameters);
+
+/// The report of a run that ran out of memory where it did not expect to; gives its status.
+int ReportViewNoMemory();
+
+}  // namespace tavo
