@@ -17,35 +17,58 @@
 
 namespace tavo {
 
+/// The lines handled, and those that lost a character other than a space to the 255 of an
+/// input or an output line, with the number of the first of them (counted as lines are, from 1).
+struct LineCounts {
+  std::uint64_t lineCount = 0;
+  std::uint64_t cutLines = 0;
+  std::uint64_t firstCutLine = 0;
+};
+
+/// Adds the counts of the block that follows the lines of `total`.
+inline void AddCounts(LineCounts& total, const LineCounts& block) {
+  if (total.cutLines == 0 && block.cutLines > 0) {
+    total.firstCutLine = total.lineCount + block.firstCutLine;
+  }
+  total.lineCount += block.lineCount;
+  total.cutLines += block.cutLines;
+}
+
 /// Lays out the block's own lines into `spool` under `format`, which the lines' commands change,
-/// and counts them into `lineCount`. `flush(blockEnds)` writes the held output or passes it on,
-/// and gives false when that fails: it is called whenever less room than one longest line is
-/// left, and after the block's last line with `blockEnds` set. False when a flush fails.
+/// and counts them into `counts`, from 0. `flush(blockEnds)` writes the held output or passes it
+/// on, and gives false when that fails: it is called whenever less room than one longest line
+/// is left, and after the block's last line with `blockEnds` set. False when a flush fails.
 template <typename Flush>
 [[nodiscard]] bool FormatBlock(const LineBlock& block, FormatState& format, LineSpool& spool,
-                               std::uint64_t& lineCount, Flush flush) {
+                               LineCounts& counts, Flush flush) {
   // The current line and the look-ahead change places from pass to pass; no line is copied.
-  std::array<ShortString, 2> slots;
-  ShortString* currentLine = &slots[0];
-  ShortString* nextLine = &slots[1];
+  struct Taken {
+    ShortString line;
+    bool cut = false;  // lost a character other than a space to the 255 of the input line
+  };
+  std::array<Taken, 2> slots;
+  Taken* current = &slots[0];
+  Taken* next = &slots[1];
   std::size_t position = 0;
-  std::uint64_t lines = 0;
-  TakeLine(block, position, *nextLine);  // the first line, even of an empty input
+  LineCounts own;
+  next->cut = TakeLine(block, position, next->line);  // the first line, even of an empty input
   for (;;) {
-    ++lines;
-    std::swap(currentLine, nextLine);
+    ++own.lineCount;
+    std::swap(current, next);
     // The last own line of a block is followed by its look-ahead, or by the end of the input.
     const bool blockEnds = !OwnLineAt(block, position);
-    const bool endOfInput = blockEnds && block.last;
-    if (endOfInput) {
-      nextLine->length = 0;
+    if (blockEnds && block.last) {
+      next->line.length = 0;
     } else {
-      TakeLine(block, position, *nextLine);
+      next->cut = TakeLine(block, position, next->line);
     }
-    const std::optional<std::size_t> length =
-        LayoutLine(*currentLine, *nextLine, format, NextLineSlot(spool));
-    const bool full = length && !HoldLine(spool, *length);
-    if (blockEnds) lineCount += lines;
+    const std::optional<LaidOutLine> laidOut =
+        LayoutLine(current->line, next->line, format, NextLineSlot(spool));
+    if (current->cut || (laidOut && laidOut->lostText)) {
+      if (own.cutLines++ == 0) own.firstCutLine = own.lineCount;
+    }
+    const bool full = laidOut && !HoldLine(spool, laidOut->length);
+    if (blockEnds) counts = own;
     if ((full || blockEnds) && !flush(blockEnds)) return false;
     if (blockEnds) return true;
   }

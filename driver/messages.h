@@ -5,8 +5,6 @@
 
 namespace tavo {
 
-inline constexpr std::string_view kLineEnd = "\r\n";
-
 /// The release, set once for the whole build from the project's version.
 inline constexpr std::string_view kVersion = TAVO_VERSION;
 inline constexpr std::string_view kNotice = "(C) The TAVO authors";
@@ -44,5 +42,33 @@ inline constexpr std::string_view kProcessing = "Processing ";
 inline constexpr std::string_view kInto = " into ";
 inline constexpr std::string_view kDiskIoError = "Disk IO Error.";
 inline constexpr std::string_view kNotEnoughMemory = "Not enough memory.";
+
+// The section `--help` adds behind the usage screen, each line followed by a line end.
+inline constexpr std::string_view kHelpLines[] = {
+    "Options, in either case, anywhere behind the two names (defaults in brackets):",
+    "  /J:n   columns a justified line spans, margin included; 0 justifies none (73)",
+    "  /M:n   spaces of the left margin (4)",
+    "  /T:x   fill strategy: L, C, R or O (C)",
+    "  /Q     quiet: only errors, the refusal and warnings on the console",
+    "A - as <File In> reads standard input, as <File Out> writes standard output.",
+    "tavo --version shows the version.",
+    "Exit status: 0 done, 1 input not found, 2 output not created, 3 disk IO error,",
+    "  4 a file into itself, 5 not enough memory, 64 fewer than two parameters.",
+    "See tavo(1).",
+};
+
+// The warnings after the run report, each a line of these pieces around the figures.
+inline constexpr std::string_view kCutLines = "Lines cut at 255 characters: ";
+inline constexpr std::string_view kCutFirst = " (first: line ";
+inline constexpr std::string_view kCutEnd = ").";
+inline constexpr std::string_view kCtrlZLine = "Input ended at a Ctrl-Z in line ";
+inline constexpr std::string_view kCtrlZBytes = "; ";
+inline constexpr std::string_view kCtrlZEnd = " bytes after it were left out.";
+inline constexpr std::string_view kNotUnderstood = "Options not understood: ";
+inline constexpr std::string_view kNotUnderstoodEnd = ".";
+inline constexpr std::string_view kRejectedValue = " value ";
+inline constexpr std::string_view kRejectedValueEnd = " is not a number from 0 to 255.";
+inline constexpr std::string_view kWidthKey = "Option /J:";
+inline constexpr std::string_view kMarginKey = "Option /M:";
 
 }  // namespace tavo

@@ -1,4 +1,5 @@
-// Command-line options: the two file names and the starting settings of /J: /M: /T:.
+// Command-line options: the two file names, the starting settings of /J: /M: /T:, /Q, and the
+// option text that was passed over.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +13,25 @@
 namespace tavo {
 
 /// `parameters` are the command-line parameters from parameter 1 on, each unchanged. Sets the
-/// file names (whole, as typed) and width, margin, justifyType and justifyOn of `run.format`.
-/// Never reports anything: unknown text and values out of range are passed over.
+/// file names (whole, as typed), width, margin, justifyType and justifyOn of `run.format`,
+/// `run.quiet`, and in `run.notes` what was passed over: unknown text and values out of range.
 void ParseOptions(std::span<const std::string_view> parameters, RunState& run);
 
-/// Replaces `setting` by the number behind the first `key` in `options` when it is 0 to 255.
-void GetNumberOption(const ShortString& key, const ShortString& options, std::uint8_t& setting);
+/// What a key did in the joined options: the characters it took there (from `position`, 0 when
+/// it took none), and for a number key its value text and whether the setting took it.
+struct OptionUse {
+  int position = 0;
+  int length = 0;
+  ShortString value;
+  bool accepted = false;
+};
 
-/// Replaces `setting` by the strategy whose letter directly follows the first `key`.
-void GetTypeOption(const ShortString& key, const ShortString& options, JustifyType& setting);
+/// Replaces `setting` by the number behind the first `key` in `options` when it is 0 to 255.
+OptionUse GetNumberOption(const ShortString& key, const ShortString& options,
+                          std::uint8_t& setting);
+
+/// Replaces `setting` by the strategy whose letter directly follows the first `key`; the key
+/// takes its letter only then.
+OptionUse GetTypeOption(const ShortString& key, const ShortString& options, JustifyType& setting);
 
 }  // namespace tavo

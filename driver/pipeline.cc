@@ -45,10 +45,10 @@ struct Input {
 // so that no other thread's output shares them.
 struct alignas(64) Output {
   LineSpool spool;
-  std::uint64_t lines = 0;  // lines of the block laid out
-  bool ready = false;       // the spool holds output to be written
-  bool laidOut = false;     // that output ends the block
-  int waiters = 0;          // workers waiting for it to be written
+  LineCounts counts;     // of the block laid out
+  bool ready = false;    // the spool holds output to be written
+  bool laidOut = false;  // that output ends the block
+  int waiters = 0;       // workers waiting for it to be written
   std::condition_variable written;
 };
 
@@ -69,12 +69,13 @@ struct Pipeline {
   std::uint64_t filled = 0;   // blocks handed over
   std::uint64_t claimed = 0;  // blocks taken by a worker
   std::uint64_t done = 0;     // blocks whose output is written
-  std::uint64_t lines = 0;    // lines of the blocks written
+  LineCounts counts;          // of the blocks written, in order
   std::uint64_t inputsFree = 0;
   bool readerWaits = false;
   bool writing = false;    // a worker is writing output
   bool inputDone = false;  // the last block is among those handed over
   bool failed = false;     // a read or a write failed: every thread stops
+  int systemError = 0;     // the system's code for a write that failed
   bool stopping = false;   // the pipeline is being taken down
   platform::File output;
   int workerCount = 0;
@@ -125,6 +126,7 @@ void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
     const bool wrote = platform::WriteGathered(pipeline.output, {pieces.data(), count});
     guard.lock();
     if (!wrote) {
+      pipeline.systemError = platform::LastError();
       FailLocked(pipeline);
       return;
     }
@@ -133,7 +135,7 @@ void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
       output.spool.used = 0;
       output.ready = false;
       if (output.laidOut) {
-        pipeline.lines += output.lines;
+        AddCounts(pipeline.counts, output.counts);
         ++pipeline.done;
       }
       if (output.waiters > 0) output.written.notify_all();
@@ -191,12 +193,12 @@ void WorkerLoop(void* shared) {
       });
       --output.waiters;
       if (pipeline.failed) return;
-      output.lines = 0;
+      output.counts = {};
     }
     Input& input = InputFor(pipeline, sequence);
     Output& output = OutputFor(pipeline, sequence);
     FormatState format = input.start;
-    if (!FormatBlock(input.block, format, output.spool, output.lines, [&](bool blockEnds) {
+    if (!FormatBlock(input.block, format, output.spool, output.counts, [&](bool blockEnds) {
           return PassOutput(pipeline, input, output, blockEnds);
         })) {
       return;
@@ -214,7 +216,7 @@ FormatState ApplyBlockCommands(const LineBlock& block, FormatState settings) {
     if (caret >= block.ownEnd) break;
     std::size_t position = LineStartAt(block, caret, from);
     ShortString line;
-    TakeLine(block, position, line);
+    (void)TakeLine(block, position, line);
     settings = Apply(settings, ParseCommands(line));
     from = position;
   }
@@ -282,7 +284,7 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
 }
 
 bool RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& output,
-                 const FormatState& format, std::uint64_t& lineCount) {
+                 const FormatState& format, LineCounts& counts, int& systemError) {
   {
     // Set before the first block is handed over, which the workers see under the lock.
     const std::lock_guard<std::mutex> guard(pipeline.lock);
@@ -299,9 +301,13 @@ bool RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& o
         pipeline.inputFreed.wait(guard);
       }
       pipeline.readerWaits = false;
-      if (pipeline.failed) return false;
+      if (pipeline.failed) {
+        systemError = pipeline.systemError;
+        return false;
+      }
     }
     if (!ReadBlock(source, {input.bytes.get(), pipeline.chunkBytes}, input.block)) {
+      systemError = platform::LastError();
       Fail(pipeline);
       return false;
     }
@@ -326,8 +332,11 @@ bool RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& o
   std::unique_lock<std::mutex> guard(pipeline.lock);
   pipeline.inputFreed.wait(guard,
                            [&] { return pipeline.done == pipeline.filled || pipeline.failed; });
-  if (pipeline.failed) return false;
-  lineCount += pipeline.lines;
+  if (pipeline.failed) {
+    systemError = pipeline.systemError;
+    return false;
+  }
+  AddCounts(counts, pipeline.counts);
   return true;
 }
 

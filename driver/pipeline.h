@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "driver/format_lines.h"
 #include "format/format_state.h"
 #include "textio/line_source.h"
 #include "textio/platform.h"
@@ -42,10 +43,10 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget,
                           std::size_t chunkBytes = kChunkBytes);
 
 /// Reads `source` to its end and writes the formatted lines to `output`, starting from the
-/// settings `format`; adds the lines read to `lineCount`. After a failed read or write no more
-/// is written, and the file holds a front of the output. False when reading or writing fails.
-/// A pipeline runs once.
+/// settings `format`; adds the lines read and cut to `counts`. After a failed read or write no more
+/// is written, and the file holds a front of the output. False when reading or writing fails,
+/// with the system's code for the failure in `systemError`. A pipeline runs once.
 [[nodiscard]] bool RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& output,
-                               const FormatState& format, std::uint64_t& lineCount);
+                               const FormatState& format, LineCounts& counts, int& systemError);
 
 }  // namespace tavo

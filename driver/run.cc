@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <algorithm>
+#include <charconv>
 #include <initializer_list>
 
 #include "driver/format_lines.h"
@@ -14,77 +15,104 @@ namespace tavo {
 
 namespace {
 
-// The console takes each line in one write, built of pieces: no message needs the heap, and
-// that one also reports that memory ran out.
+using platform::kSystemLineEnd;
+
+// Each line of the console goes in one write, built of pieces: no message needs the heap, and
+// one also reports that memory ran out.
 void WriteLine(std::initializer_list<std::string_view> pieces) {
   constexpr std::size_t kMostPieces = 8;
   std::string_view line[kMostPieces + 1];
   const std::size_t count = std::min(pieces.size(), kMostPieces);
   std::copy_n(pieces.begin(), count, line);
-  line[count] = kLineEnd;
+  line[count] = kSystemLineEnd;
   platform::WriteConsole({line, count + 1});
 }
 
-void WriteUsageScreen(bool toStandardOutput, bool& written) {
-  constexpr std::size_t kLines = std::size(kUsageLines);
-  std::string_view screen[2 * kLines];
-  for (std::size_t i = 0; i < kLines; ++i) {
-    screen[2 * i] = kUsageLines[i];
-    screen[2 * i + 1] = kLineEnd;
+// The usage screen, with the `--help` section behind it when asked for.
+template <std::size_t N>
+bool WriteLines(const std::string_view (&lines)[N], bool toStandardOutput) {
+  std::string_view text[2 * N];
+  for (std::size_t i = 0; i < N; ++i) {
+    text[2 * i] = lines[i];
+    text[2 * i + 1] = kSystemLineEnd;
   }
-  if (toStandardOutput) {
-    written = platform::WriteStandardOutput(screen);
-  } else {
-    platform::WriteConsole(screen);
-  }
+  if (toStandardOutput) return platform::WriteStandardOutput(text);
+  platform::WriteConsole(text);
+  return true;
 }
 
-// The name in capitals for the "Processing" line; as typed where no memory is left for a copy.
-struct UpperName {
-  explicit UpperName(std::string_view name)
-      : copy(platform::Allocate<char>(name.size())), text(name) {
-    if (copy == nullptr) return;
-    std::transform(name.begin(), name.end(), copy.get(), [](char c) {
-      return static_cast<char>(UpperChar(static_cast<unsigned char>(c)));
-    });
-    text = {copy.get(), name.size()};
-  }
-  platform::Memory<char> copy;
-  std::string_view text;
-};
-
-void WriteErrorMessage(std::initializer_list<std::string_view> message) {
-  WriteLine({});
-  WriteLine({});
-  WriteLine(message);
-  WriteLine({});
+// The decimal digits of `value`.
+ShortString Decimal(std::uint64_t value) {
+  ShortString digits;
+  char* const first = reinterpret_cast<char*>(digits.chars.data());
+  digits.length = static_cast<std::uint8_t>(
+      std::to_chars(first, first + digits.chars.size(), value).ptr - first);
+  return digits;
 }
 
-// Formats the whole input on this thread, `buffer` holding one block at a time.
+// Formats the whole input on this thread, `buffer` holding one block at a time. On a failure
+// `systemError` gets the system's code for it.
 bool ConvertOnOneThread(LineSource& source, std::span<unsigned char> buffer, LineSpool& spool,
                         RunState& run) {
   for (;;) {
     LineBlock block;
-    if (!ReadBlock(source, buffer, block)) return false;
+    if (!ReadBlock(source, buffer, block)) {
+      run.systemError = platform::LastError();
+      return false;
+    }
     // Output is held across blocks, until the spool is full or the input ends.
     const auto flush = [&](bool blockEnds) {
-      return (blockEnds && !block.last && HasRoomForLine(spool)) || FlushSpool(spool);
+      if ((blockEnds && !block.last && HasRoomForLine(spool)) || FlushSpool(spool)) return true;
+      run.systemError = platform::LastError();
+      return false;
     };
-    if (!FormatBlock(block, run.format, spool, run.lineCount, flush)) return false;
+    LineCounts counts;
+    if (!FormatBlock(block, run.format, spool, counts, flush)) return false;
+    AddCounts(run.counts, counts);
     if (block.last) return true;
   }
 }
 
-}  // namespace
-
-bool NamesEqualIgnoringCase(std::string_view first, std::string_view second) {
-  return std::equal(first.begin(), first.end(), second.begin(), second.end(),
-                    [](unsigned char a, unsigned char b) { return UpperChar(a) == UpperChar(b); });
+// The warnings of a run that succeeded, each a line of its own.
+void WriteWarnings(const RunState& run) {
+  if (run.counts.cutLines > 0) {
+    WriteLine({kCutLines, View(Decimal(run.counts.cutLines)), kCutFirst,
+               View(Decimal(run.counts.firstCutLine)), kCutEnd});
+  }
+  // A Ctrl-Z that marks the end of a file, or one padded with more, leaves nothing out.
+  if (run.ctrlZ.found && run.ctrlZ.otherBytesAfter) {
+    const std::uint64_t line = run.counts.lineCount + (run.ctrlZ.atLineStart ? 1 : 0);
+    WriteLine({kCtrlZLine, View(Decimal(line)), kCtrlZBytes, View(Decimal(run.ctrlZ.bytesAfter)),
+               kCtrlZEnd});
+  }
+  const OptionNotes& notes = run.notes;
+  if (notes.notUnderstood.length > 0) {
+    WriteLine({kNotUnderstood, View(notes.notUnderstood), kNotUnderstoodEnd});
+  }
+  if (notes.widthRejected) {
+    WriteLine({kWidthKey, kRejectedValue, View(notes.widthValue), kRejectedValueEnd});
+  }
+  if (notes.marginRejected) {
+    WriteLine({kMarginKey, kRejectedValue, View(notes.marginValue), kRejectedValueEnd});
+  }
 }
 
+// Two names lead to one file: equal as names (two "-" are two streams), or one regular file.
+bool SameFile(const RunState& run) {
+  const bool bothStreams = run.inputName == "-" && run.outputName == "-";
+  return (!bothStreams && platform::NamesEqual(run.inputName, run.outputName)) ||
+         platform::SameRegularFile(run.inputName, run.outputName);
+}
+
+}  // namespace
+
 int ConvertFile(RunState& run, std::size_t spoolBudget, int workers, std::size_t chunkBytes) {
+  run.systemError = 0;
   LineSource source;
-  if (!OpenLineSource(source, run.inputName)) return kExitInputNotFound;
+  if (!OpenLineSource(source, run.inputName)) {
+    run.systemError = platform::LastError();
+    return kExitInputNotFound;
+  }
   if (workers == kWorkersForMachine) {
     workers =
         PipelineWorkers(platform::UsableCpus(), platform::RegularFileSize(source.file), chunkBytes);
@@ -102,43 +130,57 @@ int ConvertFile(RunState& run, std::size_t spoolBudget, int workers, std::size_t
     }
   }
   if (!OpenOutput(spool, run.outputName)) {
+    run.systemError = platform::LastError();
     CloseLineSource(source);
     return kExitCannotCreate;
   }
-  run.lineCount = 0;
+  run.counts = {};
   const bool converted =
-      pipeline != nullptr ? RunPipeline(*pipeline, source, spool.file, run.format, run.lineCount)
-                          : ConvertOnOneThread(source, {block.get(), kReadBlockSize}, spool, run);
+      pipeline != nullptr
+          ? RunPipeline(*pipeline, source, spool.file, run.format, run.counts, run.systemError)
+          : ConvertOnOneThread(source, {block.get(), kReadBlockSize}, spool, run);
+  run.ctrlZ = source.ctrlZ;
   CloseLineSource(source);
   if (!converted) {
     AbandonOutput(spool);
     return kExitDiskIo;
   }
-  return CloseOutput(spool) ? kExitOk : kExitDiskIo;
+  if (!CloseOutput(spool)) {
+    run.systemError = platform::LastError();
+    return kExitDiskIo;
+  }
+  return kExitOk;
 }
 
 int ReportError(int code, const RunState& run) {
+  // The open "Processing" line is ended, and the message stands between empty lines, unless
+  // the run is quiet.
+  if (!run.quiet) {
+    WriteLine({});
+    WriteLine({});
+  }
   switch (code) {
     case kExitInputNotFound:
-      WriteErrorMessage({"File ", run.inputName, " not found."});
+      WriteLine({"File ", run.inputName, " not found."});
       break;
     case kExitCannotCreate:
-      WriteErrorMessage({"Unable to create ", run.outputName, "."});
+      WriteLine({"Unable to create ", run.outputName, "."});
       break;
     case kExitNoMemory:
-      WriteErrorMessage({kNotEnoughMemory});
+      WriteLine({kNotEnoughMemory});
       break;
     default:
-      WriteErrorMessage({kDiskIoError});
+      WriteLine({kDiskIoError});
       break;
   }
+  if (code != kExitNoMemory && run.systemError != 0) {
+    WriteLine({View(platform::ReasonFor(run.systemError))});
+  }
+  if (!run.quiet) WriteLine({});
   return code;
 }
 
-int ReportNoMemory() {
-  WriteErrorMessage({kNotEnoughMemory});
-  return kExitNoMemory;
-}
+int ReportNoMemory() { return ReportError(kExitNoMemory, RunState{}); }
 
 int RunTavo(std::span<const std::string_view> parameters) {
   // Asked for as the only parameter, the usage screen and the version go to the standard
@@ -146,41 +188,57 @@ int RunTavo(std::span<const std::string_view> parameters) {
   if (parameters.size() == 1 && (parameters[0] == "--help" || parameters[0] == "--version")) {
     bool written = false;
     if (parameters[0] == "--help") {
-      WriteUsageScreen(true, written);
+      written = WriteLines(kUsageLines, true) && WriteLines(kHelpLines, true);
     } else {
-      const std::string_view version[] = {"tavo ", kVersion, kLineEnd, kNotice, kLineEnd};
+      const std::string_view version[] = {"tavo ", kVersion, kSystemLineEnd, kNotice,
+                                          kSystemLineEnd};
       written = platform::WriteStandardOutput(version);
     }
     if (written) return kExitOk;
-    WriteErrorMessage({kDiskIoError});
-    return kExitDiskIo;
+    RunState failed;
+    failed.systemError = platform::LastError();
+    return ReportError(kExitDiskIo, failed);
   }
+  // Without both names there is nothing to do: the usage screen says what is missing.
   if (parameters.size() < 2) {
-    bool written = false;
-    WriteUsageScreen(false, written);
-    return kExitOk;
+    (void)WriteLines(kUsageLines, false);
+    return kExitUsage;
   }
   RunState run;
   ParseOptions(parameters, run);
-  if (NamesEqualIgnoringCase(run.inputName, run.outputName) ||
-      platform::SameRegularFile(run.inputName, run.outputName)) {
+  if (SameFile(run)) {
     WriteLine({kSameFileRefusal});
     return kExitSameFile;
   }
-  WriteLine({});
-  WriteLine({kBannerBeforeVersion, kVersion, kBannerBeforeNotice, kNotice});
-  WriteLine({});
-  StartTimer(run);
-  {
-    const UpperName input(run.inputName);
-    const UpperName output(run.outputName);
-    const std::string_view processing[] = {kProcessing, input.text, kInto, output.text};
-    platform::WriteConsole(processing);
+  // On a terminal the "Processing" line shows at once and the report completes it; elsewhere
+  // each line is written whole, so that the lines of runs side by side never mix.
+  const bool showsAtOnce = !run.quiet && platform::StandardErrorIsTerminal();
+  if (!run.quiet) {
+    WriteLine({});
+    WriteLine({kBannerBeforeVersion, kVersion, kBannerBeforeNotice, kNotice});
+    WriteLine({});
   }
+  StartTimer(run);
+  const std::string_view processing[] = {kProcessing, run.inputName, kInto, run.outputName};
+  if (showsAtOnce) platform::WriteConsole(processing);
   const int status = ConvertFile(run);
-  if (status != kExitOk) return ReportError(status, run);
+  if (status != kExitOk) {
+    if (!run.quiet && !showsAtOnce) platform::WriteConsole(processing);
+    return ReportError(status, run);
+  }
   StopTimer(run);
-  WriteRunReport(run);
+  if (!run.quiet) {
+    const ShortString report = RunReport(run.counts.lineCount, run.stopwatch);
+    if (showsAtOnce) {
+      const std::string_view line[] = {View(report)};
+      platform::WriteConsole(line);
+    } else {
+      const std::string_view line[] = {kProcessing, run.inputName, kInto, run.outputName,
+                                       View(report)};
+      platform::WriteConsole(line);
+    }
+  }
+  WriteWarnings(run);
   return kExitOk;
 }
 

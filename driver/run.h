@@ -20,6 +20,7 @@ enum ExitStatus : int {
   kExitDiskIo = 3,
   kExitSameFile = 4,
   kExitNoMemory = 5,
+  kExitUsage = 64,  // a parameter is missing: a command-line usage error, as sysexits.h has it
 };
 
 /// As many layout threads as pay on the CPUs this process may use, for the input opened.
@@ -30,22 +31,20 @@ inline constexpr int kWorkersForMachine = -1;
 int RunTavo(std::span<const std::string_view> parameters);
 
 /// Opens the input, takes all the memory the run needs, creates the output, formats every input
-/// line into it and closes both, writing nothing to the console. Holds at most `spoolBudget`
+/// line into it and closes both, writing nothing to the console. Sets the counts, what a Ctrl-Z
+/// left out, and on a failure the system's code for it, in `run`. Holds at most `spoolBudget`
 /// bytes of output; lays out on `workers` threads (kWorkersForMachine: as many as pay) where it
 /// can have them, in blocks of `chunkBytes` of input, and on one otherwise. Gives kExitOk or the
 /// code of the failure that ended the run; without the memory the output is not touched.
 int ConvertFile(RunState& run, std::size_t spoolBudget = kSpoolBudget,
                 int workers = kWorkersForMachine, std::size_t chunkBytes = kChunkBytes);
 
-/// Completes the open "Processing" line and writes the message for `code` (1, 2, 3 or 5)
-/// between empty lines. Gives `code` back as the exit status.
+/// Completes the open "Processing" line and writes the message for `code` (1, 2, 3 or 5), with
+/// the system's reason behind it where it gave one, between empty lines (without them in a
+/// quiet run). Gives `code` back as the exit status.
 int ReportError(int code, const RunState& run);
 
 /// The error report for a run that could not get its memory before it had its run state.
 int ReportNoMemory();
-
-/// The same-file test on the names as typed: equal length, and equal characters with a-z
-/// counting as A-Z.
-bool NamesEqualIgnoringCase(std::string_view first, std::string_view second);
 
 }  // namespace tavo

@@ -46,16 +46,11 @@ ShortString RunReport(std::uint64_t lineCount, std::int64_t hundredths) {
   ShortString report = MakeShort(", ");
   for (const ShortString& piece :
        {Decimal(lineCount), MakeShort(" lines in "), FormatSeconds(hundredths),
-        MakeShort(" seconds."), MakeShort(kLineEnd), MakeShort(kLineEnd)}) {
+        MakeShort(" seconds."), MakeShort(platform::kSystemLineEnd),
+        MakeShort(platform::kSystemLineEnd)}) {
     report = Concat(report, piece);
   }
   return report;
-}
-
-void WriteRunReport(const RunState& run) {
-  const ShortString report = RunReport(run.lineCount, run.stopwatch);
-  const std::string_view pieces[] = {View(report)};
-  platform::WriteConsole(pieces);
 }
 
 }  // namespace tavo

@@ -22,7 +22,4 @@ ShortString FormatSeconds(std::int64_t hundredths);
 /// ", " count " lines in " seconds " seconds." and two line ends.
 ShortString RunReport(std::uint64_t lineCount, std::int64_t hundredths);
 
-/// Writes the run report for `run` to the console.
-void WriteRunReport(const RunState& run);
-
 }  // namespace tavo

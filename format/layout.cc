@@ -16,24 +16,24 @@ namespace {
 // rather than wrapped.
 constexpr int kMaxTarget = kMaxShortLength;
 
-bool JustifiesLine(const ShortString& line, const ShortString& nextLine,
-                   const FormatState& format, const LineCommands& commands) {
+bool JustifiesLine(const ShortString& line, const ShortString& nextLine, const FormatState& format,
+                   const LineCommands& commands) {
   return nextLine.length > 0 && line.length > 0 && format.width > 0 && !commands.lineNoJustify &&
          format.justifyOn;
 }
 
 // Writes `spaces` spaces and then `text` to `out`, keeping the first 255 characters.
-std::size_t Compose(unsigned char* out, int spaces, std::string_view text) {
+LaidOutLine Compose(unsigned char* out, int spaces, std::string_view text) {
   const std::size_t lead = std::min(spaces, kMaxShortLength);
   const std::size_t kept = std::min(text.size(), kMaxShortLength - lead);
   std::memset(out, ' ', lead);
   CopyText(out + lead, reinterpret_cast<const unsigned char*>(text.data()), kept);
-  return lead + kept;
+  return {lead + kept, text.find_first_not_of(' ', kept) != std::string_view::npos};
 }
 
 // A paragraph line: the body behind the leading spaces (the indent) is widened so that margin,
 // indent and visible body span `width` columns, and written behind the margin and the indent.
-std::size_t LayOutParagraphLine(const ShortString& line, const FormatState& format,
+LaidOutLine LayOutParagraphLine(const ShortString& line, const FormatState& format,
                                 unsigned char* out) {
   const std::string_view text = View(line);
   const int indent = static_cast<int>(std::min(text.find_first_not_of(' '), text.size()));
@@ -45,8 +45,9 @@ std::size_t LayOutParagraphLine(const ShortString& line, const FormatState& form
   if (prefix + std::max<int>(length, static_cast<int>(body.size())) <= kMaxShortLength) {
     std::memset(out, ' ', prefix);
     const auto* bodyChars = reinterpret_cast<const unsigned char*>(body.data());
-    return prefix + JustifyInto(bodyChars, static_cast<int>(body.size()), length,
-                                format.justifyType, out + prefix);
+    const int widened = JustifyInto(bodyChars, static_cast<int>(body.size()), length,
+                                    format.justifyType, out + prefix);
+    return {static_cast<std::size_t>(prefix + widened), false};
   }
   // Margin, indent and body run past 255 characters: widen a copy and keep what fits.
   ShortString widened = MakeShort(body);
@@ -56,7 +57,7 @@ std::size_t LayOutParagraphLine(const ShortString& line, const FormatState& form
 
 }  // namespace
 
-std::optional<std::size_t> LayoutLine(ShortString& currentLine, const ShortString& nextLine,
+std::optional<LaidOutLine> LayoutLine(ShortString& currentLine, const ShortString& nextLine,
                                       FormatState& format, unsigned char* out) {
   // A command on a line already governs that same line.
   const LineCommands commands = ParseCommands(currentLine);

@@ -11,11 +11,16 @@
 
 namespace tavo {
 
+/// An output line written by LayoutLine.
+struct LaidOutLine {
+  std::size_t length;
+  bool lostText;  // a character other than a space did not fit in the 255 of an output line
+};
+
 /// Lays out `currentLine` (changed in place by its commands) into `out`, which has room for 255
-/// characters, and gives the length of the output line, or nothing for a command-only line.
-/// Only the emptiness of `nextLine`, as read, is used: a line followed by a non-empty line is
-/// inside a paragraph.
-std::optional<std::size_t> LayoutLine(ShortString& currentLine, const ShortString& nextLine,
+/// characters, and gives the output line, or nothing for a command-only line. Only the emptiness
+/// of `nextLine`, as read, is used: a line followed by a non-empty line is inside a paragraph.
+std::optional<LaidOutLine> LayoutLine(ShortString& currentLine, const ShortString& nextLine,
                                       FormatState& format, unsigned char* out);
 
 }  // namespace tavo

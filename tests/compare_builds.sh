@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs two builds of tavo on the same cases and fails unless they agree byte for byte: the files
 # each leaves in its folder, what it writes to standard output and to the console (standard
-# error, the seconds of the end report masked) and its exit status.
+# error) and its exit status. On the console each system has its own line end and words the
+# system's reason for a failure its own way: line ends are compared as LF, the line behind an
+# error message as REASON, and the seconds of the end report as S.
 # Usage: tests/compare_builds.sh REFERENCE_COMMAND OTHER_COMMAND
 #   e.g. tests/compare_builds.sh build/release/tavo "wine64 build/windows/tavo.exe"
 # A command may hold words (an emulator and the program); each is run in a scratch folder.
@@ -50,7 +52,8 @@ run_case() {
         2>"$dir/stderr") || status=$?
     fi
     echo "$status" >"$dir/status"
-    sed -E -i 's/ lines in [ 0-9]+\.[0-9]{2} seconds/ lines in S seconds/' "$dir/stderr"
+    sed -E -i -e 's/\r$//' -e 's/ lines in [ 0-9]+\.[0-9]{2} seconds/ lines in S seconds/' \
+      -e '/(not found\.|^Unable to create .*\.|^Disk IO Error\.)$/{n;s/.*/REASON/}' "$dir/stderr"
   done
   if diff -r "$scratch/$name/reference" "$scratch/$name/other" >"$scratch/$name.diff"; then
     echo "same: $name (exit $(cat "$scratch/$name/reference/status"))"
@@ -78,7 +81,8 @@ run_case missing-input "" "" missing.txt out.txt
 run_case folder-as-input "" "" folder out.txt
 run_case folder-as-output "" "" guide.txt folder
 run_case missing-output-folder "" "" guide.txt no/such/out.txt
-run_case same-name "" "" a.txt A.TXT
+# Names that differ in case alone are one file on Windows and two elsewhere, by design.
+run_case same-name "" "" a.txt a.txt
 run_case same-file-by-path "" "" a.txt ./a.txt
 run_case stdin-named guide.txt "" /dev/stdin piped.out /J:60
 run_case stdin-dash layout_first.txt "" - piped.out
@@ -89,6 +93,9 @@ run_case stdin-is-the-output guide.txt "" - guide.txt
 run_case stdout-is-the-input "" guide.txt guide.txt -
 run_case stdout-appends-named "" log.txt guide.txt log.txt /J:40
 run_case stdout-appends-dev "" log.txt layout_first.txt /dev/stdout
+run_case quiet "" "" guide.txt guide.out /Q
+run_case quiet-error "" "" missing.txt out.txt /q
+run_case warnings "" "" bytes.bin bytes.out -x /J:abc /M:300
 
 if ((failures)); then
   echo "$failures case(s) differ"

@@ -119,6 +119,28 @@ std::size_t ShortenOverlongLines(unsigned char* bytes, std::size_t size) {
   return size;
 }
 
+// Notes the Ctrl-Z at bytes[at], the bytes read behind it up to `end`, and the rest of the input,
+// read to its end and dropped. False when reading fails.
+bool CountAfterCtrlZ(LineSource& source, const unsigned char* bytes, std::size_t at,
+                     std::size_t end) {
+  const auto other = [](const unsigned char* from, const unsigned char* to) {
+    return std::any_of(from, to, [](unsigned char c) { return c != kCtrlZ; });
+  };
+  CtrlZEnd& ctrlZ = source.ctrlZ;
+  ctrlZ.found = true;
+  ctrlZ.atLineStart = at > 0 && EndsLine(bytes[at - 1]);
+  ctrlZ.bytesAfter = end - at - 1;
+  ctrlZ.otherBytesAfter = other(bytes + at + 1, bytes + end);
+  unsigned char rest[16 * 1024];
+  for (;;) {
+    const long got = platform::Read(source.file, rest, sizeof rest);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    ctrlZ.bytesAfter += static_cast<std::uint64_t>(got);
+    ctrlZ.otherBytesAfter = ctrlZ.otherBytesAfter || other(rest, rest + got);
+  }
+}
+
 }  // namespace
 
 bool OpenLineSource(LineSource& source, std::string_view name) {
@@ -143,8 +165,10 @@ bool ReadBlock(LineSource& source, std::span<unsigned char> buffer, LineBlock& b
       const auto* ctrlZ = static_cast<const unsigned char*>(
           std::memchr(bytes + filled, kCtrlZ, static_cast<std::size_t>(got)));
       if (ctrlZ != nullptr) {
+        const std::size_t end = filled + static_cast<std::size_t>(got);
         filled = static_cast<std::size_t>(ctrlZ - bytes);
         source.inputEnded = true;
+        if (!CountAfterCtrlZ(source, bytes, filled, end)) return false;
         break;
       }
       filled += static_cast<std::size_t>(got);
@@ -168,17 +192,22 @@ void CloseLineSource(LineSource& source) {
   (void)platform::Close(source.file);
 }
 
-void TakeLine(const LineBlock& block, std::size_t& position, ShortString& line) {
+bool TakeLine(const LineBlock& block, std::size_t& position, ShortString& line) {
   const unsigned char* const text = block.bytes + position;
   const std::size_t left = block.viewEnd - position;
   // One search over as much as a line keeps, and one byte more to tell whether it goes on.
   std::size_t length = FindLineEnd(text, std::min(left, std::size_t{kMaxShortLength} + 1));
   const std::size_t kept = std::min(length, std::size_t{kMaxShortLength});
-  if (length > kept) length = kept + FindLineEnd(text + kept, left - kept);
+  bool lost = false;
+  if (length > kept) {
+    length = kept + FindLineEnd(text + kept, left - kept);
+    lost = std::any_of(text + kept, text + length, [](unsigned char c) { return c != kSpace; });
+  }
   CopyText(line.chars.data(), text, kept);
   line.length = static_cast<std::uint8_t>(kept);
   TrimRight(line, line);
   position += length + LineEndSize(text + length, left - length);
+  return lost;
 }
 
 std::size_t LineStartAt(const LineBlock& block, std::size_t index, std::size_t floor) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -21,11 +22,21 @@ inline constexpr std::size_t kReadBlockSize = 128 * 1024;
 /// lines that precede them were.
 inline constexpr std::size_t kLeastBlockSize = 1024;
 
+/// A Ctrl-Z that ended the input, and what the input held behind it, read to its end but not
+/// formatted.
+struct CtrlZEnd {
+  bool found = false;
+  bool atLineStart = false;      // a line end stands right in front of it
+  std::uint64_t bytesAfter = 0;  // the bytes behind it
+  bool otherBytesAfter = false;  // one of them is not a Ctrl-Z
+};
+
 struct LineSource {
   platform::File file;
   bool inputEnded = false;                 // the end of the file or a Ctrl-Z has been read
   const unsigned char* carried = nullptr;  // read and not handed out yet: the next block's front
   std::size_t carriedSize = 0;
+  CtrlZEnd ctrlZ;
 };
 
 /// Whole lines of the input in memory. The lines that start before `ownEnd` are the block's own.
@@ -45,6 +56,7 @@ struct LineBlock {
 
 /// Reads the next block into `buffer` (at least kLeastBlockSize bytes): first the bytes the block
 /// before left over, then fresh input up to the buffer's size, the end of the file or a Ctrl-Z.
+/// Behind a Ctrl-Z the input is read to its end and counted.
 /// `buffer` may be the buffer of the block before; otherwise that buffer must stay as it is
 /// until this call returns. False when reading fails.
 [[nodiscard]] bool ReadBlock(LineSource& source, std::span<unsigned char> buffer, LineBlock& block);
@@ -57,8 +69,9 @@ inline bool OwnLineAt(const LineBlock& block, std::size_t position) {
 }
 
 /// Takes the line that starts at `position` of the block: its first 255 characters, less
-/// trailing spaces, into `line`, and moves `position` past its line end.
-void TakeLine(const LineBlock& block, std::size_t& position, ShortString& line);
+/// trailing spaces, into `line`, and moves `position` past its line end. True when the line
+/// lost a character other than a space beyond its 255th.
+bool TakeLine(const LineBlock& block, std::size_t& position, ShortString& line);
 
 /// The start of the line that holds the byte at `index`, not before `floor`, a line start.
 std::size_t LineStartAt(const LineBlock& block, std::size_t index, std::size_t floor);

@@ -133,11 +133,8 @@ struct Thread {
 /// Waits for a started thread to end.
 void JoinThread(Thread& thread);
 
-// ---- The viewer's terminal ----------------------------------------------------------------
-// What tavo-view needs beyond the above: whether it writes to a terminal, a terminal that takes
-// SGR sequences, the system's line end and the reason of a failure.
-
-/// The line end of text for this system's users: LF, or CR LF on Windows.
+/// The line end of text for this system's users, on the console and in the texts written to
+/// the standard output: LF, or CR LF on Windows.
 #ifdef _WIN32
 inline constexpr std::string_view kSystemLineEnd = "\r\n";
 #else
@@ -147,6 +144,9 @@ inline constexpr std::string_view kSystemLineEnd = "\n";
 /// True when the standard output is a terminal (a console on Windows).
 bool StandardOutputIsTerminal();
 
+/// True when the standard error is a terminal (a console on Windows).
+bool StandardErrorIsTerminal();
+
 /// Makes the terminal on the standard output take SGR sequences: on Windows switches the console
 /// to virtual-terminal processing, until RestoreTerminal. False when it cannot.
 bool EnableTerminalSequences();
@@ -154,9 +154,15 @@ bool EnableTerminalSequences();
 /// Puts back the terminal mode that EnableTerminalSequences found.
 void RestoreTerminal();
 
-/// The system's reason for the call that failed last, as a sentence ("No such file or
-/// directory."), in UTF-8.
-ShortString LastFailureReason();
-// ---- End of the viewer's terminal ---------------------------------------------------------
+/// The system's code for the failure of the call that failed last on this thread: errno, or
+/// GetLastError on Windows; 0 when the system gave none.
+int LastError();
+
+/// The system's words for a failure code as a sentence, in UTF-8: "No such file or directory."
+ShortString ReasonFor(int error);
+
+/// Whether two file names are the same name: byte for byte on POSIX systems, ignoring letter
+/// case on Windows, as its file systems do.
+bool NamesEqual(std::string_view first, std::string_view second);
 
 }  // namespace tavo::platform

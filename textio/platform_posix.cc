@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "textio/platform.h"
 
@@ -73,6 +74,7 @@ bool WriteAllGathered(int descriptor, std::span<const std::span<const unsigned c
     while (next != end) {
       const ssize_t put = writev(descriptor, next, static_cast<int>(end - next));
       if (put < 0 && errno == EINTR) continue;
+      if (put == 0 && next->iov_len > 0) errno = 0;  // a file that takes no more, with no reason
       if (put < 0 || (put == 0 && next->iov_len > 0)) return false;
       // Past the pieces written whole, and into the one written in part.
       auto left = static_cast<std::size_t>(put);
@@ -350,19 +352,30 @@ void JoinThread(Thread& thread) {
   thread.running = false;
 }
 
-// ---- The viewer's terminal ----------------------------------------------------------------
-
 bool StandardOutputIsTerminal() { return isatty(kStandardOutput) == 1; }
+
+bool StandardErrorIsTerminal() { return isatty(kStandardError) == 1; }
 
 // Terminals on these systems take SGR sequences as they are.
 bool EnableTerminalSequences() { return true; }
 
 void RestoreTerminal() {}
 
-ShortString LastFailureReason() {
-  return Concat(MakeShort(std::strerror(errno)), MakeShort("."));
+int LastError() { return errno; }
+
+ShortString ReasonFor(int error) {
+  char text[256];
+  // The GNU strerror_r gives its text back, maybe not in `text`; the POSIX one fills `text`.
+  const auto words = [&](auto result) -> const char* {
+    if constexpr (std::is_same_v<decltype(result), int>) {
+      return result == 0 ? text : "Unknown error";
+    } else {
+      return result;
+    }
+  };
+  return Concat(MakeShort(words(strerror_r(error, text, sizeof text))), MakeShort("."));
 }
 
-// ---- End of the viewer's terminal ---------------------------------------------------------
+bool NamesEqual(std::string_view first, std::string_view second) { return first == second; }
 
 }  // namespace tavo::platform

@@ -361,8 +361,6 @@ void JoinThread(Thread& thread) {
   thread.running = false;
 }
 
-// ---- The viewer's terminal ----------------------------------------------------------------
-
 namespace {
 
 // Older MinGW headers lack the flag.
@@ -379,6 +377,11 @@ DWORD savedTerminalMode = 0;
 bool StandardOutputIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
 bool EnableTerminalSequences() {
@@ -398,24 +401,25 @@ void RestoreTerminal() {
   terminalModeSaved = false;
 }
 
-ShortString LastFailureReason() {
-  const DWORD error = GetLastError();
+int LastError() { return static_cast<int>(GetLastError()); }
+
+ShortString ReasonFor(int code) {
+  const auto error = static_cast<DWORD>(code);
   wchar_t text[512];
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                      text, static_cast<DWORD>(std::size(text)), nullptr);
   ShortString reason;
   if (length > 0) {
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
-                            reinterpret_cast<char*>(reason.chars.data()),
-                            static_cast<int>(reason.chars.size()), nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
+                                         reinterpret_cast<char*>(reason.chars.data()),
+                                         static_cast<int>(reason.chars.size()), nullptr, nullptr);
     reason.length = static_cast<std::uint8_t>(std::max(size, 0));
   }
   // The system's text ends in a line end.
-  while (reason.length > 0 && (CharAt(reason, reason.length) == '\n' ||
-                               CharAt(reason, reason.length) == '\r' ||
-                               CharAt(reason, reason.length) == ' ')) {
+  while (reason.length > 0 &&
+         (CharAt(reason, reason.length) == '\n' || CharAt(reason, reason.length) == '\r' ||
+          CharAt(reason, reason.length) == ' ')) {
     --reason.length;
   }
   if (reason.length == 0) {
@@ -427,6 +431,11 @@ ShortString LastFailureReason() {
   return reason;
 }
 
-// ---- End of the viewer's terminal ---------------------------------------------------------
+bool NamesEqual(std::string_view first, std::string_view second) {
+  const Wide a = Widen(first);
+  const Wide b = Widen(second);
+  if (a.text == nullptr || b.text == nullptr) return first == second;
+  return CompareStringOrdinal(a.text.get(), a.length, b.text.get(), b.length, TRUE) == CSTR_EQUAL;
+}
 
 }  // namespace tavo::platform

@@ -21,7 +21,7 @@ std::optional<int> DigitValue(unsigned char c, bool hex) {
   return std::nullopt;
 }
 
-std::optional<std::int32_t> ConvertNumber(std::string_view text) {
+std::optional<std::int32_t> ConvertText(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
@@ -47,6 +47,10 @@ std::optional<std::int32_t> ConvertNumber(std::string_view text) {
 
 }  // namespace
 
-std::int32_t TextToNumber(const ShortString& text) { return ConvertNumber(View(text)).value_or(0); }
+std::optional<std::int32_t> ConvertNumber(const ShortString& text) {
+  return ConvertText(View(text));
+}
+
+std::int32_t TextToNumber(const ShortString& text) { return ConvertNumber(text).value_or(0); }
 
 }  // namespace tavo

@@ -2,13 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "textutil/short_string.h"
 
 namespace tavo {
 
 /// Optional leading spaces, an optional sign, then decimal digits or "$" and hexadecimal digits
-/// running to the end of the text. Anything else, or a value beyond 32 bits, gives 0.
+/// running to the end of the text. Anything else, or a value beyond 32 bits, gives nothing.
+std::optional<std::int32_t> ConvertNumber(const ShortString& text);
+
+/// ConvertNumber, where a text that does not convert gives 0.
 std::int32_t TextToNumber(const ShortString& text);
 
 }  // namespace tavo

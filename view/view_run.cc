@@ -61,10 +61,10 @@ ViewFormat FormatFor(const ViewOptions& options, bool terminal) {
 int ShowFile(const ViewOptions& options) {
   LineSource source;
   if (!OpenLineSource(source, options.inputName)) {
-    const ShortString reason = platform::LastFailureReason();
-    const std::string_view message[] = {"File ", options.inputName, " not found.",
-                                        platform::kSystemLineEnd, View(reason),
-                                        platform::kSystemLineEnd};
+    const ShortString reason = platform::ReasonFor(platform::LastError());
+    const std::string_view message[] = {"File ",       options.inputName,
+                                        " not found.", platform::kSystemLineEnd,
+                                        View(reason),  platform::kSystemLineEnd};
     platform::WriteConsole(message);
     return kExitInputNotFound;
   }
@@ -110,7 +110,7 @@ bool ShowLines(LineSource& source, std::span<unsigned char> buffer, const LineRe
     LineBlock block;
     if (!ReadBlock(source, buffer, block)) return false;
     for (std::size_t position = 0; OwnLineAt(block, position);) {
-      TakeLine(block, position, line);
+      (void)TakeLine(block, position, line);
       if (kViewBufferSize - output.used < kLongestRenderedLine && !FlushOutput(output)) {
         return false;
       }

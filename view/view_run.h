@@ -13,9 +13,6 @@
 
 namespace tavo {
 
-/// A usage error: an unknown option, a bad value, a second FILE. Beside tavo's own statuses.
-inline constexpr int kExitUsage = 64;
-
 /// Bytes of rendered text held before they are written: large blocks, as the input is read.
 inline constexpr std::size_t kViewBufferSize = 128 * 1024;
 

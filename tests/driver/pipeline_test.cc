@@ -23,7 +23,8 @@ using testing::WriteBytes;
 struct Conversion {
   int status;
   std::string output;
-  std::uint64_t lines;
+  LineCounts counts;
+  CtrlZEnd ctrlZ;
 };
 
 Conversion Convert(const ScopedTempDir& dir, const std::string& input, std::size_t budget,
@@ -35,7 +36,7 @@ Conversion Convert(const ScopedTempDir& dir, const std::string& input, std::size
   run.inputName = inputName;
   run.outputName = outputName;
   const int status = ConvertFile(run, budget, workers, chunkBytes);
-  return {status, ReadBytes(dir.Path("out.txt")), run.lineCount};
+  return {status, ReadBytes(dir.Path("out.txt")), run.counts, run.ctrlZ};
 }
 
 // Prose with display codes and commands, blank lines, directive lines, indents, overlong lines
@@ -103,7 +104,9 @@ TEST(PipelineTest, GivesWhatOneThreadGives) {
         SCOPED_TRACE(std::to_string(workers) + " workers, chunks of " + std::to_string(chunkBytes));
         const Conversion shared = Convert(dir, c.input, c.budget, workers, chunkBytes);
         EXPECT_EQ(shared.status, kExitOk);
-        EXPECT_EQ(shared.lines, alone.lines);
+        EXPECT_EQ(shared.counts.lineCount, alone.counts.lineCount);
+        EXPECT_EQ(shared.counts.cutLines, alone.counts.cutLines);
+        EXPECT_EQ(shared.counts.firstCutLine, alone.counts.firstCutLine);
         ASSERT_EQ(shared.output.size(), alone.output.size());
         EXPECT_TRUE(shared.output == alone.output);
       }
@@ -120,6 +123,40 @@ TEST(PipelineTest, AFailedWriteEndsTheRun) {
   run.inputName = inputName;
   run.outputName = "/dev/full";
   EXPECT_EQ(ConvertFile(run, kSpoolBudget, 4), kExitDiskIo);
+}
+
+TEST(PipelineTest, CountsCutLinesAndWhatACtrlZLeftOutInOrder) {
+  // Lines of their number, some too long at known numbers: a cut of text at line 1500, one of
+  // blanks only (no loss) at line 700, one where the margin pushes text out at line 2400.
+  std::string input;
+  for (int line = 1; line <= 3000; ++line) {
+    if (line == 700) {
+      input += "seven hundred" + std::string(300, ' ');
+    } else if (line == 1500) {
+      input += std::string(300, 'x');
+    } else if (line == 2400) {
+      input += std::string(253, 'y');
+    } else {
+      input += "line " + std::to_string(line);
+    }
+    input += line % 3 == 0 ? "\n" : "\r\n";
+  }
+  input +=
+      "\x1a"
+      "tail of 19 bytes...";
+  ScopedTempDir dir;
+  for (const int workers : {0, 1, 3}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const Conversion result = Convert(dir, input, kSpoolBudget, workers, 1024);
+    ASSERT_EQ(result.status, kExitOk);
+    EXPECT_EQ(result.counts.lineCount, 3000u);
+    EXPECT_EQ(result.counts.cutLines, 2u);
+    EXPECT_EQ(result.counts.firstCutLine, 1500u);
+    EXPECT_TRUE(result.ctrlZ.found);
+    EXPECT_TRUE(result.ctrlZ.atLineStart);
+    EXPECT_EQ(result.ctrlZ.bytesAfter, 19u);
+    EXPECT_TRUE(result.ctrlZ.otherBytesAfter);
+  }
 }
 
 TEST(PipelineWorkersTest, NoWorkersOnOneCpuOrForASmallInput) {

@@ -20,8 +20,10 @@ TEST(FormatSecondsTest, FieldOfFiveWithTwoDigitsOfHundredths) {
 }
 
 TEST(RunReportTest, CountedWideAndEndedByTwoLineEnds) {
-  EXPECT_EQ(ToString(RunReport(3, 0)), ", 3 lines in  0.00 seconds.\r\n\r\n");
-  EXPECT_EQ(ToString(RunReport(65'536, 12'345)), ", 65536 lines in 123.45 seconds.\r\n\r\n");
+  const std::string twoLineEnds =
+      std::string(platform::kSystemLineEnd) + std::string(platform::kSystemLineEnd);
+  EXPECT_EQ(ToString(RunReport(3, 0)), ", 3 lines in  0.00 seconds." + twoLineEnds);
+  EXPECT_EQ(ToString(RunReport(65'536, 12'345)), ", 65536 lines in 123.45 seconds." + twoLineEnds);
 }
 
 TEST(StopTimerTest, GivesHundredthsSinceTheStartAndNeverANegativeFigure) {

@@ -15,6 +15,7 @@ namespace tavo {
 namespace {
 
 using testing::BinaryResult;
+using testing::Console;
 using testing::FileExists;
 using testing::InDir;
 using testing::kBanner;
@@ -28,38 +29,54 @@ BinaryResult RunIn(const ScopedTempDir& dir, std::vector<std::string> arguments)
   return RunTavoBinary(InDir(dir, std::move(arguments)));
 }
 
-std::string ErrorTranscript(const std::string& processing, const std::string& message) {
-  return kBanner + "Processing " + processing + "\r\n\r\n" + message + "\r\n\r\n";
+// The console of a run that failed after its "Processing" line: the message and, where the
+// system gave one, its reason on the next line, between empty lines. Windows words its reasons
+// in its own way: a reason of "*" stands for any one line there.
+std::string ErrorTranscript(const std::string& processing, const std::string& message,
+                            const std::string& reason = "") {
+  return kBanner +
+         Console("Processing " + processing + "\n\n" + message + "\n" +
+                 (reason.empty() ? "" : (testing::kOnWindows ? "*" : reason) + "\n") + "\n");
 }
 
-TEST(UsageTest, FewerThanTwoParametersShowTheUsageScreenAndTouchNothing) {
-  const std::string usage =
-      "TAVO                                         (C) The TAVO authors\r\n"
-      "\r\n"
-      "\r\n"
-      "Removes spaces from NG source files where needed.\r\n"
-      "\r\n"
-      "Right Justifies text to n columns.  Use /J:n.  n=0 for none.\r\n"
-      "Right Justify Types are Available.  Use /T:n.  n=R, L, C, O.\r\n"
-      "Inserts a left margin of n spaces.  Use /M:n.\r\n"
-      "\r\n"
-      "^X on a line means only the commands will be used, all other text will\r\n"
-      "   be ignored (if there is any).\r\n"
-      "^J on a line deactivates Right Justification on one line.\r\n"
-      "^Tn on a line sets the Right Justification Type (n=R, L, C, O).\r\n"
-      "^F turns off Right Justification until a ^O is found in the file.\r\n"
-      "^SnnnJ or ^SnnnM sets the margins within the text, 0 is no margin.\r\n"
-      "Only one command per line is permitted, although other text may be on the line.\r\n"
-      "\r\n"
-      "^ is not the Control key, it is the character '^' ([Shift][6]).\r\n"
-      "\r\n"
-      "Use TAVO <File In> <File Out> [Options]\r\n"
-      "\r\n";
+// `transcript` with the line behind `message`, on Windows, as "*".
+std::string MaskReason(const std::string& transcript, const std::string& message) {
+  if (!testing::kOnWindows) return transcript;
+  const std::size_t at = transcript.find(message + Console("\n"));
+  if (at == std::string::npos) return transcript;
+  const std::size_t start = at + message.size() + testing::kConsoleLineEnd.size();
+  const std::size_t end = transcript.find(testing::kConsoleLineEnd, start);
+  return transcript.substr(0, start) + "*" + transcript.substr(end);
+}
+
+TEST(UsageTest, FewerThanTwoParametersShowTheUsageScreenFailAndTouchNothing) {
+  const std::string usage = Console(
+      "TAVO                                         (C) The TAVO authors\n"
+      "\n"
+      "\n"
+      "Removes spaces from NG source files where needed.\n"
+      "\n"
+      "Right Justifies text to n columns.  Use /J:n.  n=0 for none.\n"
+      "Right Justify Types are Available.  Use /T:n.  n=R, L, C, O.\n"
+      "Inserts a left margin of n spaces.  Use /M:n.\n"
+      "\n"
+      "^X on a line means only the commands will be used, all other text will\n"
+      "   be ignored (if there is any).\n"
+      "^J on a line deactivates Right Justification on one line.\n"
+      "^Tn on a line sets the Right Justification Type (n=R, L, C, O).\n"
+      "^F turns off Right Justification until a ^O is found in the file.\n"
+      "^SnnnJ or ^SnnnM sets the margins within the text, 0 is no margin.\n"
+      "Only one command per line is permitted, although other text may be on the line.\n"
+      "\n"
+      "^ is not the Control key, it is the character '^' ([Shift][6]).\n"
+      "\n"
+      "Use TAVO <File In> <File Out> [Options]\n"
+      "\n");
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"only.txt"}}) {
     ScopedTempDir dir;
     const BinaryResult result = RunIn(dir, arguments);
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 64);  // a usage error, as sysexits.h has it
     EXPECT_EQ(result.standardError, usage);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path("")));
@@ -69,8 +86,12 @@ TEST(UsageTest, FewerThanTwoParametersShowTheUsageScreenAndTouchNothing) {
 TEST(SameFileTest, RefusedForEqualNamesAndForTwoNamesOfOneFile) {
   ScopedTempDir dir;
   WriteBytes(dir.Path("a.txt"), "keep\r\n");
-  std::vector<std::vector<std::string>> refused = {
-      {"a.txt", "a.txt"}, {"a.txt", "A.TXT"}, {"new.txt", "NEW.txt"}, {"a.txt", "./a.txt"}};
+  std::vector<std::vector<std::string>> refused = {{"a.txt", "a.txt"}, {"a.txt", "./a.txt"}};
+  // Names that differ in case alone are one name where the file system ignores case.
+  if (testing::kOnWindows) {
+    refused.push_back({"a.txt", "A.TXT"});
+    refused.push_back({"new.txt", "NEW.txt"});
+  }
   // Windows may refuse links to an ordinary user or on its file system: those rows are then
   // left out and the test reports itself skipped once the others have run.
   std::string noLinks;
@@ -93,7 +114,7 @@ TEST(SameFileTest, RefusedForEqualNamesAndForTwoNamesOfOneFile) {
   for (const std::vector<std::string>& arguments : refused) {
     const BinaryResult result = RunIn(dir, arguments);
     EXPECT_EQ(result.exitStatus, 4) << arguments[0] << " " << arguments[1];
-    EXPECT_EQ(result.standardError, "Cannot process a file into itself.\r\n");
+    EXPECT_EQ(result.standardError, Console("Cannot process a file into itself.\n"));
     EXPECT_EQ(result.standardOutput, "");
   }
   EXPECT_EQ(ReadBytes(dir.Path("a.txt")), "keep\r\n");
@@ -102,18 +123,15 @@ TEST(SameFileTest, RefusedForEqualNamesAndForTwoNamesOfOneFile) {
   if (!noLinks.empty()) GTEST_SKIP() << "cannot make the links: " << noLinks;
 }
 
-TEST(NormalRunTest, TranscriptOutputAndWholeLongNames) {
+TEST(NormalRunTest, TranscriptOutputAndWholeLongNamesAsTyped) {
   ScopedTempDir dir;
   const std::string in = "In-" + std::string(100, 'n') + ".txt";
   const std::string out = "out-" + std::string(100, 'o') + ".txt";
   WriteBytes(dir.Path(in), "one\r\n\r\nthree");
   const BinaryResult result = RunIn(dir, {in, out});
   EXPECT_EQ(result.exitStatus, 0);
-  std::string upperIn = in, upperOut = out;
-  for (char& c : upperIn) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (char& c : upperOut) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(MaskSeconds(result.standardError), kBanner + "Processing " + upperIn + " into " +
-                                                   upperOut + ", 3 lines in S seconds.\r\n\r\n");
+  EXPECT_EQ(MaskSeconds(result.standardError),
+            kBanner + Console("Processing " + in + " into " + out + ", 3 lines in S seconds.\n\n"));
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(ReadBytes(dir.Path(out)), "    one\r\n\r\n    three\r\n");
 }
@@ -154,13 +172,19 @@ TEST(GoldenTest, WholeFilesFormattedByteForByte) {
 TEST(FailureTest, InputThatCannotBeOpenedCreatesNoOutput) {
   ScopedTempDir dir;
   std::filesystem::create_directory(dir.Path("folder"));
-  for (const char* input : {"missing.txt", "folder"}) {
-    const BinaryResult result = RunIn(dir, {input, "out.txt"});
+  const struct {
+    const char* input;
+    const char* reason;
+  } kCases[] = {
+      {"missing.txt", "No such file or directory."},
+      {"folder", "Is a directory."},
+  };
+  for (const auto& c : kCases) {
+    const std::string message = "File " + std::string(c.input) + " not found.";
+    const BinaryResult result = RunIn(dir, {c.input, "out.txt"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardError,
-              ErrorTranscript(std::string(input) == "folder" ? "FOLDER into OUT.TXT"
-                                                             : "MISSING.TXT into OUT.TXT",
-                              "File " + std::string(input) + " not found."));
+    EXPECT_EQ(MaskReason(result.standardError, message),
+              ErrorTranscript(std::string(c.input) + " into out.txt", message, c.reason));
     EXPECT_FALSE(FileExists(dir.Path("out.txt")));
   }
 }
@@ -169,14 +193,19 @@ TEST(FailureTest, OutputThatCannotBeCreated) {
   ScopedTempDir dir;
   WriteBytes(dir.Path("in.txt"), "text\r\n");
   std::filesystem::create_directory(dir.Path("folder"));
-  for (const char* output : {"folder", "no/such/dir.txt"}) {
-    const BinaryResult result = RunIn(dir, {"in.txt", output});
-    std::string upper = output;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const struct {
+    const char* output;
+    const char* reason;
+  } kCases[] = {
+      {"folder", "Is a directory."},
+      {"no/such/dir.txt", "No such file or directory."},
+  };
+  for (const auto& c : kCases) {
+    const std::string message = "Unable to create " + std::string(c.output) + ".";
+    const BinaryResult result = RunIn(dir, {"in.txt", c.output});
     EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(
-        result.standardError,
-        ErrorTranscript("IN.TXT into " + upper, "Unable to create " + std::string(output) + "."));
+    EXPECT_EQ(MaskReason(result.standardError, message),
+              ErrorTranscript("in.txt into " + std::string(c.output), message, c.reason));
   }
 }
 
@@ -193,12 +222,14 @@ TEST(FailureTest, DiskIoErrorsOnWriteAndRead) {
   {  // a full disk that shows only when the last buffer is handed over at the close
     const BinaryResult result = RunIn(dir, {"small.txt", "/dev/full"});
     EXPECT_EQ(result.exitStatus, 3);
-    EXPECT_EQ(result.standardError, ErrorTranscript("SMALL.TXT into /DEV/FULL", diskError));
+    EXPECT_EQ(result.standardError,
+              ErrorTranscript("small.txt into /dev/full", diskError, "No space left on device."));
   }
   {  // a read that fails
     const BinaryResult result = RunIn(dir, {"/proc/self/mem", "mem.out"});
     EXPECT_EQ(result.exitStatus, 3);
-    EXPECT_EQ(result.standardError, ErrorTranscript("/PROC/SELF/MEM into MEM.OUT", diskError));
+    EXPECT_EQ(result.standardError,
+              ErrorTranscript("/proc/self/mem into mem.out", diskError, "Input/output error."));
   }
   {  // a file-size limit met in the middle of the output: the file keeps what was accepted,
      // the front of the whole output
@@ -209,7 +240,8 @@ TEST(FailureTest, DiskIoErrorsOnWriteAndRead) {
     run.fileSizeLimit = limit;
     const BinaryResult result = RunTavoBinary(run);
     EXPECT_EQ(result.exitStatus, 3);
-    EXPECT_EQ(result.standardError, ErrorTranscript("BIG.TXT into BIG.OUT", diskError));
+    EXPECT_EQ(result.standardError,
+              ErrorTranscript("big.txt into big.out", diskError, "File too large."));
     const std::string written = ReadBytes(dir.Path("big.out"));
     EXPECT_LE(written.size(), static_cast<std::size_t>(limit));
     EXPECT_GT(written.size(), 0u);
@@ -235,7 +267,7 @@ TEST(PipelineTest, StandardInputAndOutputCanBeNamed) {
     const BinaryResult result = RunTavoBinary(run);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, formatted);
-    EXPECT_NE(result.standardError.find("Processing IN.TXT into /DEV/STDOUT, 2 lines"),
+    EXPECT_NE(result.standardError.find("Processing in.txt into /dev/stdout, 2 lines"),
               std::string::npos);
   }
   // `>> log` keeps what the log held, whether the output is named /dev/stdout or by its path.

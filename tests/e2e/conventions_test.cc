@@ -16,6 +16,7 @@ namespace {
 
 using testing::BinaryResult;
 using testing::BinaryRun;
+using testing::Console;
 using testing::InDir;
 using testing::kBanner;
 using testing::ReadBytes;
@@ -73,14 +74,23 @@ TEST(LineEndTest, LfFileKeepsEveryLine) {
 TEST(HelpAndVersionTest, PrintedOnStandardOutputAloneAndExitZero) {
   ScopedTempDir dir;
   const BinaryResult usage = RunTavoBinary(InDir(dir, {}));
-  ASSERT_EQ(usage.exitStatus, 0);
+  ASSERT_EQ(usage.exitStatus, 64);
   const BinaryResult help = RunTavoBinary(InDir(dir, {"--help"}));
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_EQ(help.standardOutput, usage.standardError);  // the very usage screen
+  // The very usage screen, then the options with their defaults, the streams, the version, the
+  // exit statuses and the manual page.
+  ASSERT_EQ(help.standardOutput.substr(0, usage.standardError.size()), usage.standardError);
+  const std::string section = help.standardOutput.substr(usage.standardError.size());
+  for (const char* text : {"/J:n", "(73)", "/M:n", "(4)", "/T:x", "(C)", "/Q", "A - as <File In>",
+                           "--version", "Exit status: 0 done", "64 fewer than two parameters"}) {
+    EXPECT_NE(section.find(text), std::string::npos) << text;
+  }
+  EXPECT_TRUE(section.ends_with(Console("See tavo(1).\n"))) << section;
+  EXPECT_EQ(section.find("\r\n") != std::string::npos, testing::kOnWindows) << section;
   EXPECT_EQ(help.standardError, "");
   const BinaryResult version = RunTavoBinary(InDir(dir, {"--version"}));
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.standardOutput, "tavo 1.60\r\n(C) The TAVO authors\r\n");
+  EXPECT_EQ(version.standardOutput, Console("tavo " TAVO_VERSION "\n(C) The TAVO authors\n"));
   EXPECT_EQ(version.standardError, "");
 }
 
@@ -100,7 +110,7 @@ TEST(HelpAndVersionTest, FailedWriteIsReported) {
   run.appendOutputTo = "/dev/full";
   const BinaryResult result = RunTavoBinary(run);
   EXPECT_EQ(result.exitStatus, 3);
-  EXPECT_EQ(result.standardError, "\r\n\r\nDisk IO Error.\r\n\r\n");
+  EXPECT_EQ(result.standardError, Console("\n\nDisk IO Error.\nNo space left on device.\n\n"));
 }
 
 TEST(StandardStreamTest, DashNamesStandardInputAndOutput) {
@@ -113,7 +123,7 @@ TEST(StandardStreamTest, DashNamesStandardInputAndOutput) {
     run.standardInput = input;
     const BinaryResult result = RunTavoBinary(run);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_NE(result.standardError.find("Processing - into OUT.TXT, 2 lines"), std::string::npos);
+    EXPECT_NE(result.standardError.find("Processing - into out.txt, 2 lines"), std::string::npos);
     EXPECT_EQ(ReadBytes(dir.Path("out.txt")), formatted);
   }
   {
@@ -136,8 +146,17 @@ TEST(StandardStreamTest, DashNamesStandardInputAndOutput) {
     run.inputFrom = dir.Path("same.txt");
     const BinaryResult result = RunTavoBinary(run);
     EXPECT_EQ(result.exitStatus, 4);
-    EXPECT_EQ(result.standardError, "Cannot process a file into itself.\r\n");
+    EXPECT_EQ(result.standardError, Console("Cannot process a file into itself.\n"));
     EXPECT_EQ(ReadBytes(dir.Path("same.txt")), input);
+  }
+  {  // "-" and "-": standard input to standard output
+    BinaryRun run = InDir(dir, {"-", "-", "/J:0"});
+    run.standardInput = input;
+    run.standardOutputIsPipe = true;
+    const BinaryResult result = RunTavoBinary(run);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput, formatted);
+    EXPECT_NE(result.standardError.find("Processing - into -, 2 lines"), std::string::npos);
   }
 }
 
@@ -197,7 +216,7 @@ TEST(MemoryTest, RunWithoutItsMemoryLeavesTheOutputUntouched) {
   const BinaryResult result = runWithin(tooLittle);
   EXPECT_EQ(result.exitStatus, 5) << "at " << tooLittle << " bytes";
   EXPECT_EQ(result.standardError,
-            kBanner + "Processing IN.TXT into OUT.TXT\r\n\r\nNot enough memory.\r\n\r\n");
+            kBanner + Console("Processing in.txt into out.txt\n\nNot enough memory.\n\n"));
   EXPECT_EQ(ReadBytes(dir.Path("out.txt")), kept);
 #endif
 }

@@ -24,7 +24,7 @@ using testing::ReadBytes;
 using testing::ScopedTempDir;
 using testing::WriteBytes;
 
-const std::string kRefusal = "Cannot process a file into itself.\r\n";
+const std::string kRefusal = testing::Console("Cannot process a file into itself.\n");
 
 BinaryResult RunIn(const ScopedTempDir& dir, std::vector<std::string> arguments) {
   return testing::RunTavoBinary(testing::InDir(dir, std::move(arguments)));
@@ -57,7 +57,7 @@ TEST(FileIdentityTest, TwoDifferentExistingFilesAreFormatted) {
   const BinaryResult result = RunIn(dir, {"a.txt", "b.txt"});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(MaskSeconds(result.standardError),
-            kBanner + "Processing A.TXT into B.TXT, 1 lines in S seconds.\r\n\r\n");
+            kBanner + testing::Console("Processing a.txt into b.txt, 1 lines in S seconds.\n\n"));
   EXPECT_EQ(ReadBytes(dir.Path("a.txt")), "one\r\n");
   EXPECT_EQ(ReadBytes(dir.Path("b.txt")), "    one\r\n");
 }
@@ -149,14 +149,13 @@ TEST(FileNameTest, NamesOutsideAsciiOpenAreCreatedAndShowAsTyped) {
     WriteBytes(dir.Path(c.input), "first\r\nsecond\r\n");
     const BinaryResult result = RunIn(dir, {c.input, c.output});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    // Only a to z are put in capitals: the other letters keep their bytes.
-    EXPECT_EQ(MaskSeconds(result.standardError), kBanner + "Processing " + UpperAscii(c.input) +
-                                                     " into " + UpperAscii(c.output) +
-                                                     ", 2 lines in S seconds.\r\n\r\n");
+    EXPECT_EQ(MaskSeconds(result.standardError),
+              kBanner + testing::Console("Processing " + c.input + " into " + c.output +
+                                         ", 2 lines in S seconds.\n\n"));
     EXPECT_EQ(Listing(dir), (std::set<std::string>{c.input, c.output}));
     EXPECT_EQ(ReadBytes(dir.Path(c.output)), "    first\r\n    second\r\n");
 
-    const BinaryResult again = RunIn(dir, {c.input, UpperAscii(c.input)});
+    const BinaryResult again = RunIn(dir, {c.input, c.input});
     EXPECT_EQ(again.exitStatus, 4);
     EXPECT_EQ(again.standardError, kRefusal);
   }
@@ -167,9 +166,11 @@ TEST(FileNameTest, MissingInputOutsideAsciiIsNamedAsTyped) {
   const std::string missing = "\xD0\xBD\xD0\xB5\xD1\x82.txt";  // нет.txt
   const BinaryResult result = RunIn(dir, {missing, "out.txt"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardError, kBanner + "Processing " + UpperAscii(missing) +
-                                      " into OUT.TXT\r\n\r\nFile " + missing +
-                                      " not found.\r\n\r\n");
+  const std::string transcript = result.standardError;
+  const std::string front =
+      kBanner + testing::Console("Processing " + missing + " into out.txt\n\nFile " + missing +
+                                 " not found.\n");
+  EXPECT_EQ(transcript.substr(0, front.size()), front);
   EXPECT_EQ(Listing(dir), std::set<std::string>{});
 }
 

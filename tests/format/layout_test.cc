@@ -26,9 +26,9 @@ std::vector<Output> LayOutLines(const std::vector<std::string>& lines, FormatSta
     ShortString current = MakeShort(lines[i]);
     const ShortString next = i + 1 < lines.size() ? MakeShort(lines[i + 1]) : ShortString{};
     unsigned char out[kMaxShortLength];
-    const std::optional<std::size_t> length = LayoutLine(current, next, format, out);
-    outputs.push_back(length ? Output(std::string(reinterpret_cast<char*>(out), *length))
-                             : std::nullopt);
+    const std::optional<LaidOutLine> laidOut = LayoutLine(current, next, format, out);
+    outputs.push_back(laidOut ? Output(std::string(reinterpret_cast<char*>(out), laidOut->length))
+                              : std::nullopt);
   }
   return outputs;
 }

@@ -11,9 +11,29 @@
 
 namespace tavo::testing {
 
+/// The line end of the console and of the texts on the standard output: LF, CR LF on Windows.
+#ifdef _WIN32
+inline const std::string kConsoleLineEnd = "\r\n";
+#else
+inline const std::string kConsoleLineEnd = "\n";
+#endif
+
+/// `text` with each LF as the console's line end.
+inline std::string Console(const std::string& text) {
+  std::string console;
+  for (const char c : text) {
+    if (c == '\n') {
+      console += kConsoleLineEnd;
+    } else {
+      console += c;
+    }
+  }
+  return console;
+}
+
 /// The three lines in front of the "Processing" line of every run.
-inline const std::string kBanner =
-    "\r\nTAVO                   Version 1.60               (C) The TAVO authors\r\n\r\n";
+inline const std::string kBanner = Console("\nTAVO                   Version " TAVO_VERSION
+                                           "               (C) The TAVO authors\n\n");
 
 /// A run of the binary with `arguments`, working in `dir`.
 inline BinaryRun InDir(const ScopedTempDir& dir, std::vector<std::string> arguments) {

@@ -144,6 +144,98 @@ TEST_P(ReadTextLineTest, SplitsCutsAndTrims) {
 INSTANTIATE_TEST_SUITE_P(Bytes, ReadTextLineTest, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whether each line of the file lost a character other than a space beyond its 255th, read in
+// blocks of `blockSize`.
+std::vector<bool> LossesOf(const std::string& path, std::size_t blockSize) {
+  std::vector<bool> losses;
+  LineSource source;
+  if (!OpenLineSource(source, path)) return losses;
+  std::vector<unsigned char> buffer(blockSize);
+  for (LineBlock block; ReadBlock(source, buffer, block);) {
+    ShortString line;
+    for (std::size_t position = 0; OwnLineAt(block, position);) {
+      losses.push_back(TakeLine(block, position, line));
+    }
+    if (block.last) break;
+  }
+  CloseLineSource(source);
+  return losses;
+}
+
+TEST(TakeLineTest, TellsWhetherALineLostTextBeyondIts255th) {
+  const std::string x255(255, 'x');
+  const struct {
+    std::string line;
+    bool lost;
+  } kCases[] = {
+      {x255, false},
+      {x255 + "y", true},
+      {x255 + std::string(45, ' '), false},
+      {x255 + std::string(45, ' ') + "y", true},
+      {std::string(3000, ' '), false},
+      // Longer than a block: the front of the line is read before its end is seen.
+      {x255 + std::string(3000, ' '), false},
+      {x255 + std::string(3000, ' ') + "z", true},
+      {std::string(1, 'z') + std::string(3000, ' '), false},
+  };
+  ScopedTempDir dir;
+  std::string text;
+  std::vector<bool> expected;
+  for (const auto& c : kCases) {
+    text += c.line + "\r\nshort\r\n";
+    expected.push_back(c.lost);
+    expected.push_back(false);
+  }
+  WriteBytes(dir.Path("in"), text);
+  for (const std::size_t blockSize : {kReadBlockSize, kLeastBlockSize}) {
+    EXPECT_EQ(LossesOf(dir.Path("in"), blockSize), expected) << blockSize;
+  }
+}
+
+TEST(ReadBlockTest, ReadsOnBehindACtrlZAndCountsWhatItLeftOut) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    CtrlZEnd end;
+  } kCases[] = {
+      {"none", "abc\r\n", {}},
+      {"first byte",
+       "\x1a"
+       "abc",
+       {true, false, 3, true}},
+      {"inside a line",
+       "ab\x1a"
+       "cd\r\n",
+       {true, false, 4, true}},
+      {"behind a CR",
+       "ab\r\x1a"
+       "c",
+       {true, true, 1, true}},
+      {"behind CR LF", "ab\r\n\x1a", {true, true, 0, false}},
+      {"padding", "ab\n\x1a\x1a\x1a", {true, true, 2, false}},
+      {"a long rest",
+       std::string("a\x1a") + std::string(200'000, 'r'),
+       {true, false, 200'000, true}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteBytes(dir.Path("in"), c.bytes);
+    LineSource source;
+    ASSERT_TRUE(OpenLineSource(source, dir.Path("in")));
+    std::vector<unsigned char> buffer(kLeastBlockSize);
+    LineBlock block;
+    do {
+      ASSERT_TRUE(ReadBlock(source, buffer, block));
+    } while (!block.last);
+    CloseLineSource(source);
+    EXPECT_EQ(source.ctrlZ.found, c.end.found);
+    EXPECT_EQ(source.ctrlZ.atLineStart, c.end.atLineStart);
+    EXPECT_EQ(source.ctrlZ.bytesAfter, c.end.bytesAfter);
+    EXPECT_EQ(source.ctrlZ.otherBytesAfter, c.end.otherBytesAfter);
+  }
+}
+
 TEST(OpenLineSourceTest, FailsForMissingFileAndDirectory) {
   ScopedTempDir dir;
   LineSource source;
