@@ -8,12 +8,13 @@
 //
 // Each input is converted three times: with a spool budget so small that a burst follows every
 // few lines, with the full budget, and with the full budget on several threads in small chunks.
-// Checked: all runs succeed and write the same bytes; the output is lines of at most 255
-// characters, each ended by CR LF, with no Ctrl-Z; it has no more lines than the input has, and
-// exactly as many when no line carries "^X"; the characters that are neither spaces nor line
-// ends appear in the input, in the same order; and in a file without a caret, which has no
-// commands, each output line holds the characters other than spaces of its input line, all of
-// them unless the margin in front pushes the line past 255.
+// Checked: all runs succeed, write the same bytes and count the same lines, cut lines and bytes
+// behind a Ctrl-Z; the output is lines of at most 255 characters, each ended by CR LF, with no
+// Ctrl-Z; it has no more lines than the input has, and exactly as many when no line carries "^X";
+// the characters that are neither spaces nor line ends appear in the input, in the same order;
+// and in a file without a caret, which has no commands, each output line holds the characters
+// other than spaces of its input line, all of them unless the margin in front pushes the line
+// past 255.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -176,13 +177,25 @@ std::vector<std::string_view> OutputLines(std::string_view output) {
   return lines;
 }
 
-std::string Convert(const MemoryFile& out, const std::vector<std::string_view>& parameters,
-                    std::size_t budget, int workers = 0) {
+// The output file and what the run counted: lines, lines cut, the first cut, what a Ctrl-Z
+// left out.
+struct Converted {
+  std::string output;
+  std::string counts;
+};
+
+Converted Convert(const MemoryFile& out, const std::vector<std::string_view>& parameters,
+                  std::size_t budget, int workers = 0) {
   tavo::RunState run;
   tavo::ParseOptions(parameters, run);
   const int status = tavo::ConvertFile(run, budget, workers, kSmallestChunk);
   if (status != tavo::kExitOk) Fail("ConvertFile failed", std::to_string(status));
-  return ReadWhole(out);
+  const std::string counts =
+      std::to_string(run.counts.lineCount) + " " + std::to_string(run.counts.cutLines) + " " +
+      std::to_string(run.counts.firstCutLine) + " " + std::to_string(run.ctrlZ.found) + " " +
+      std::to_string(run.ctrlZ.atLineStart) + " " + std::to_string(run.ctrlZ.bytesAfter) + " " +
+      std::to_string(run.ctrlZ.otherBytesAfter);
+  return {ReadWhole(out), counts};
 }
 
 }  // namespace
@@ -207,12 +220,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tavo::RunState parsed;
   tavo::ParseOptions(parameters, parsed);
-  const std::string bursts = Convert(out, parameters, kTinyBudget);
-  const std::string whole = Convert(out, parameters, tavo::kSpoolBudget);
-  if (bursts != whole) Fail("output depends on the spool budget");
-  if (Convert(out, parameters, tavo::kSpoolBudget, kWorkers) != whole) {
+  const Converted bursts = Convert(out, parameters, kTinyBudget);
+  const Converted alone = Convert(out, parameters, tavo::kSpoolBudget);
+  if (bursts.output != alone.output) Fail("output depends on the spool budget");
+  const Converted shared = Convert(out, parameters, tavo::kSpoolBudget, kWorkers);
+  if (shared.output != alone.output) {
     Fail("output on several threads differs from the output on one");
   }
+  if (bursts.counts != alone.counts || shared.counts != alone.counts) {
+    Fail("counts differ between runs",
+         alone.counts + " / " + bursts.counts + " / " + shared.counts);
+  }
+  const std::string& whole = alone.output;
 
   const std::string_view read = file.substr(0, file.find(kCtrlZ));
   const std::vector<std::string_view> outputLines = OutputLines(whole);

@@ -145,7 +145,7 @@ TEST(ViewMessagesTest, HelpAndVersionOnStandardOutput) {
   EXPECT_EQ(help.standardError, "");
   const BinaryResult version = RunView(dir, {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.standardOutput, Lines("tavo-view 1.60\n(C) The TAVO authors\n"));
+  EXPECT_EQ(version.standardOutput, Lines("tavo-view " TAVO_VERSION "\n(C) The TAVO authors\n"));
   EXPECT_EQ(version.standardError, "");
 }
 
