@@ -2,6 +2,7 @@
 // error, its exit status and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -247,6 +248,22 @@ TEST(FailureTest, DiskIoErrorsOnWriteAndRead) {
     EXPECT_GT(written.size(), 0u);
     EXPECT_TRUE(whole.compare(0, written.size(), written) == 0);
   }
+}
+
+TEST(FailureTest, AReaderThatGoesAwayEndsTheRunBySigpipe) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no SIGPIPE";
+#else
+  ScopedTempDir dir;
+  std::string big;
+  for (int i = 0; i < 4000; ++i) big += "line " + std::to_string(i) + " of a file too big\r\n";
+  WriteBytes(dir.Path("big.txt"), big);
+  testing::BinaryRun run = InDir(dir, {"big.txt", "-"});
+  run.standardOutputReaderGone = true;
+  const BinaryResult result = RunTavoBinary(run);
+  EXPECT_EQ(result.exitStatus, -1);
+  EXPECT_EQ(result.terminatingSignal, SIGPIPE);
+#endif
 }
 
 TEST(PipelineTest, StandardInputAndOutputCanBeNamed) {

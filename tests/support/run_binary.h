@@ -17,6 +17,7 @@ struct BinaryRun {
   std::optional<std::string> standardInput;   // piped in; /dev/null when absent
   std::optional<std::string> inputFrom;       // standard input opened as `< path` instead
   bool standardOutputIsPipe = false;          // otherwise a file of its own
+  bool standardOutputReaderGone = false;      // a pipe whose reading end is closed (POSIX)
   bool standardOutputIsNull = false;          // standard output opened on the null device
   std::optional<std::string> appendOutputTo;  // standard output opened as `>> path`
   std::optional<long> fileSizeLimit;      // RLIMIT_FSIZE in bytes, SIGXFSZ at its default (POSIX)
@@ -24,7 +25,8 @@ struct BinaryRun {
 };
 
 struct BinaryResult {
-  int exitStatus = -1;  // -1 when the process did not exit normally
+  int exitStatus = -1;        // -1 when the process did not exit normally
+  int terminatingSignal = 0;  // the signal that ended it, if one did (POSIX)
   std::string standardOutput;
   std::string standardError;
 };

@@ -38,6 +38,8 @@ void WriteAll(int fd, const std::string& bytes) {
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
+  // The program runs with the signal dispositions a shell gives it.
+  signal(SIGPIPE, SIG_DFL);
   if (run.fileSizeLimit) {
     // The default action of a write past the limit ends the process: the program must turn it
     // into a failed write itself.
@@ -72,14 +74,19 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   // Every descriptor is close-on-exec: the child keeps only its three standard streams, so a
   // pipe sees its end as soon as one side is done.
   if (run.standardInput && pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  if (run.standardOutputIsPipe && pipe2(outPipe, O_CLOEXEC) != 0) {
+  if ((run.standardOutputIsPipe || run.standardOutputReaderGone) &&
+      pipe2(outPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
+  }
+  if (run.standardOutputReaderGone) {
+    close(outPipe[0]);
+    outPipe[0] = -1;
   }
   constexpr int kWrite = O_WRONLY | O_CREAT | O_CLOEXEC;
   const char* inputPath = run.inputFrom ? run.inputFrom->c_str() : "/dev/null";
   const int in = run.standardInput ? inPipe[0] : open(inputPath, O_RDONLY | O_CLOEXEC);
   const int out = run.standardOutputIsNull   ? open("/dev/null", O_WRONLY | O_CLOEXEC)
-                  : run.standardOutputIsPipe ? outPipe[1]
+                  : run.standardOutputIsPipe || run.standardOutputReaderGone ? outPipe[1]
                   : run.appendOutputTo
                       ? open(run.appendOutputTo->c_str(), kWrite | O_APPEND, 0644)
                       : open(capture.Path("stdout").c_str(), kWrite | O_TRUNC, 0644);
@@ -106,7 +113,9 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   int status = 0;
   waitpid(child, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (!run.standardOutputIsPipe && !run.appendOutputTo && !run.standardOutputIsNull) {
+  result.terminatingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (!run.standardOutputIsPipe && !run.standardOutputReaderGone && !run.appendOutputTo &&
+      !run.standardOutputIsNull) {
     result.standardOutput = ReadBytes(capture.Path("stdout"));
   }
   result.standardError = ReadBytes(capture.Path("stderr"));

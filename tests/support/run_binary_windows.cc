@@ -87,6 +87,7 @@ void InheritablePipe(OwnedHandle& read, OwnedHandle& write, int childEnd) {
 
 BinaryResult RunTavoBinary(const BinaryRun& run) {
   if (run.fileSizeLimit) throw std::runtime_error("Windows has no file-size limit per process");
+  if (run.standardOutputReaderGone) throw std::runtime_error("Windows has no SIGPIPE");
   if (run.addressSpaceLimit)
     throw std::runtime_error("Windows has no address-space limit per process");
   ScopedTempDir capture;
