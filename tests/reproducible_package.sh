@@ -9,37 +9,12 @@
 #   (uses git, dpkg-buildpackage, cmp, dpkg-deb and ar)
 set -euo pipefail
 
-repo=$(git -C "$(dirname "${BASH_SOURCE[0]}")" rev-parse --show-toplevel)
-commit=$(git -C "$repo" rev-parse HEAD)
 results=${1:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/twin_builds.sh
+source "$(dirname "${BASH_SOURCE[0]}")/twin_builds.sh"
 
-# Clones the commit into <folder> and builds the source and binary packages there under <umask>;
-# they land in the folder's parent.
-build_package() {
-  local folder=$1 mask=$2
-  mkdir -p "$(dirname "$folder")"
-  git clone -q --shared --no-checkout "$repo" "$folder"
-  git -C "$folder" checkout -q --detach "$commit"
-  if ! (umask "$mask" && cd "$folder" && dpkg-buildpackage -us -uc -j4) >"$folder.log" 2>&1; then
-    echo "reproducible_package: the package build in $folder (umask $mask) failed:" >&2
-    tail -n 30 "$folder.log" >&2
-    return 1
-  fi
-}
-
-first=$work/one/tavo
-second=$work/second-build/src/tavo-copy
-# The two builds run side by side. The second starts 5 s later in a time zone 14 hours ahead,
-# so that a time of the build or a local time that reaches the package shows as a difference.
-build_package "$first" 022 & first_job=$!
-sleep 5
-TZ=XYZ-14 build_package "$second" 077 & second_job=$!
-status=0
-wait "$first_job" || status=1
-wait "$second_job" || status=1
-((status == 0)) || exit 1
+# The source and binary packages land in each clone's parent.
+twin_builds reproducible_package dpkg-buildpackage -us -uc -j4
 
 first_dir=$(dirname "$first")
 second_dir=$(dirname "$second")

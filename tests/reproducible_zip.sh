@@ -8,38 +8,15 @@
 # Usage: tests/reproducible_zip.sh   (uses git, cmake with the MinGW-w64 toolchain, zip, cmp)
 set -euo pipefail
 
-repo=$(git -C "$(dirname "${BASH_SOURCE[0]}")" rev-parse --show-toplevel)
-commit=$(git -C "$repo" rev-parse HEAD)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/twin_builds.sh
+source "$(dirname "${BASH_SOURCE[0]}")/twin_builds.sh"
 unset SOURCE_DATE_EPOCH
 
-# Clones the commit into <folder> and builds the ZIP there under <umask>.
 build_zip() {
-  local folder=$1 mask=$2
-  mkdir -p "$(dirname "$folder")"
-  git clone -q --shared --no-checkout "$repo" "$folder"
-  git -C "$folder" checkout -q --detach "$commit"
-  if ! (umask "$mask" && cd "$folder" &&
-        cmake --preset windows -DTAVO_BUILD_TESTS=OFF &&
-        cmake --build --preset windows && cpack --preset windows) >"$folder.log" 2>&1; then
-    echo "reproducible_zip: the ZIP build in $folder (umask $mask) failed:" >&2
-    tail -n 30 "$folder.log" >&2
-    return 1
-  fi
+  cmake --preset windows -DTAVO_BUILD_TESTS=OFF && cmake --build --preset windows &&
+    cpack --preset windows
 }
-
-first=$work/one/tavo
-second=$work/second-build/src/tavo-copy
-# The two builds run side by side. The second starts 5 s later in a time zone 14 hours ahead,
-# so that a time of the build or a local time that reaches the package shows as a difference.
-build_zip "$first" 022 & first_job=$!
-sleep 5
-TZ=XYZ-14 build_zip "$second" 077 & second_job=$!
-status=0
-wait "$first_job" || status=1
-wait "$second_job" || status=1
-((status == 0)) || exit 1
+twin_builds reproducible_zip build_zip
 
 zips=("$first"/build/windows/*.zip)
 name=$(basename "${zips[0]}")
