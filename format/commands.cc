@@ -4,14 +4,13 @@
 #include <iterator>
 #include <string_view>
 
+#include "format/display_codes.h"
 #include "textutil/simd.h"
 #include "textutil/text_to_number.h"
 
 namespace tavo {
 
 namespace {
-
-constexpr unsigned char kCaret = '^';
 
 enum class Effect : std::uint8_t {
   kJustifyOff,
@@ -106,7 +105,9 @@ inline std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size
   }
 #endif
   for (; i + 1 < size; ++i) {
-    if (bytes[i] == kCaret && NamesCommandIn(bytes[i + 1], set)) return i;
+    if (bytes[i] == static_cast<unsigned char>(kCaret) && NamesCommandIn(bytes[i + 1], set)) {
+      return i;
+    }
   }
   return size;
 }
@@ -151,7 +152,9 @@ void TakeSetting(ShortString& line, int p, LineCommands& commands) {
 
 std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text) {
   std::uint8_t count = 0;
-  for (int i = position - 1; i >= 1 && CharAt(text, i) == kCaret; --i) ++count;
+  for (int i = position - 1; i >= 1 && CharAt(text, i) == static_cast<unsigned char>(kCaret); --i) {
+    ++count;
+  }
   return count;
 }
 

@@ -31,21 +31,23 @@ enum class DisplayCode : std::uint8_t {
 
 namespace display_codes_detail {
 
+// The letter of each display code; a pair takes it in either case.
+struct CodeLetter {
+  char letter;
+  DisplayCode code;
+};
+inline constexpr CodeLetter kCodeLetters[] = {
+    {'B', DisplayCode::kBold},   {'U', DisplayCode::kUnderline}, {'R', DisplayCode::kReverse},
+    {'N', DisplayCode::kNormal}, {'A', DisplayCode::kColour},    {'C', DisplayCode::kCharacter},
+};
+
 constexpr std::array<DisplayCode, 256> MakePairCodes() {
   std::array<DisplayCode, 256> codes{};
   codes[static_cast<unsigned char>(kCaret)] = DisplayCode::kCaret;
-  for (const char letter : {'B', 'b'})
-    codes[static_cast<unsigned char>(letter)] = DisplayCode::kBold;
-  for (const char letter : {'U', 'u'})
-    codes[static_cast<unsigned char>(letter)] = DisplayCode::kUnderline;
-  for (const char letter : {'R', 'r'})
-    codes[static_cast<unsigned char>(letter)] = DisplayCode::kReverse;
-  for (const char letter : {'N', 'n'})
-    codes[static_cast<unsigned char>(letter)] = DisplayCode::kNormal;
-  for (const char letter : {'A', 'a'})
-    codes[static_cast<unsigned char>(letter)] = DisplayCode::kColour;
-  for (const char letter : {'C', 'c'})
-    codes[static_cast<unsigned char>(letter)] = DisplayCode::kCharacter;
+  for (const CodeLetter& letter : kCodeLetters) {
+    codes[static_cast<unsigned char>(letter.letter)] = letter.code;
+    codes[static_cast<unsigned char>(letter.letter - 'A' + 'a')] = letter.code;
+  }
   return codes;
 }
 
