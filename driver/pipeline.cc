@@ -66,17 +66,17 @@ struct Pipeline {
   std::uint64_t outputCount = 0;
   std::array<Input, kInputsPerWorker * kMaxWorkers> inputs;
   std::array<Output, kOutputsPerWorker * kMaxWorkers> outputs;
-  std::uint64_t filled = 0;   // blocks handed over
-  std::uint64_t claimed = 0;  // blocks taken by a worker
-  std::uint64_t done = 0;     // blocks whose output is written
-  LineCounts counts;          // of the blocks written, in order
-  std::uint64_t inputsFree = 0;
-  bool readerWaits = false;
-  bool writing = false;    // a worker is writing output
-  bool inputDone = false;  // the last block is among those handed over
-  bool failed = false;     // a read or a write failed: every thread stops
-  int systemError = 0;     // the system's code for a write that failed
-  bool stopping = false;   // the pipeline is being taken down
+  std::uint64_t filled = 0;      // blocks handed over
+  std::uint64_t claimed = 0;     // blocks taken by a worker
+  std::uint64_t done = 0;        // blocks whose output is written
+  LineCounts counts;             // of the blocks written, in order
+  std::uint64_t inputsFree = 0;  // inputs not in use
+  bool readerWaits = false;      // the reader sleeps until half the inputs are free
+  bool writing = false;          // a worker is writing output
+  bool inputDone = false;        // the last block is among those handed over
+  bool failed = false;           // a read or a write failed: every thread stops
+  int systemError = 0;           // the system's code for a write that failed
+  bool stopping = false;         // the pipeline is being taken down
   platform::File output;
   int workerCount = 0;
   std::array<platform::Thread, kMaxWorkers> workers;
