@@ -5,7 +5,8 @@
 # (A B A B ...) and the ratio is taken pair by pair; the median of those ratios is reported
 # against its target. TAVO also runs on one CPU (taskset -c 0) against dd on that CPU, and the
 # CPU time (user and system, all threads) of a run on every CPU is set against that of the run
-# on one. Then TAVO's peak memory on the 100 MB corpus and on a ten times larger one.
+# on one. Then TAVO's peak memory on the 100 MB corpus and on a ten times larger one, and
+# tavo-view against TAVO on one CPU.
 # TAVO_ONE_CPU picks the CPU of the one-CPU runs (default 0). With TAVO_BASELINE naming another
 # build of tavo, that build runs in the same rounds and the
 # wall and CPU times of this one are given as ratios to it.
@@ -130,34 +131,28 @@ if [ -x /usr/bin/time ]; then
 else
   echo "peak RSS: not measured (install the 'time' package for /usr/bin/time)"
 fi
-# tavo-view against tavo on the same corpus, both on one CPU (taskset -c 0), run in turn as
-# above: the viewer writing SGR sequences and writing a page, each at most 1.5 times tavo's time.
+# tavo-view against tavo on the same corpus, both on one CPU, run in turn as above: the viewer
+# writing SGR sequences and writing a page, each at most 1.5 times tavo's time.
 view_target=1.5
-pin=()
-if command -v taskset >/dev/null 2>&1; then
-  pin=(taskset -c 0)
-else
-  echo "taskset not found: tavo-view and tavo run on every CPU"
-fi
 declare -A view_option=([sgr]=--color=always [html]=--html)
 view_modes=(sgr html)
 declare -A view_ratios view_times view_tavo_times
 for ((round = 0; round < rounds; round++)); do
   for mode in "${view_modes[@]}"; do
-    t=$(seconds tavo "${pin[@]}" "$build/tavo" "$work/corpus.txt" /dev/stdout)
-    v=$(seconds view "${pin[@]}" "$build/tavo-view" "${view_option[$mode]}" "$work/corpus.txt")
-    view_ratios[$mode]+="$(awk -v v="$v" -v t="$t" 'BEGIN { printf "%.4f", v / t }') "
+    t=$(wall "$(measure tavo one_cpu "$build/tavo" "$work/corpus.txt" /dev/stdout)")
+    v=$(wall "$(measure view one_cpu "$build/tavo-view" "${view_option[$mode]}" "$work/corpus.txt")")
+    view_ratios[$mode]+="$(ratio "$v" "$t") "
     view_times[$mode]+="$v "
     view_tavo_times[$mode]+="$t "
   done
 done
 printf '%-6s %10s %10s %12s %8s  %s\n' view "view s" "tavo s" "view/tavo" target verdict
 for mode in "${view_modes[@]}"; do
-  ratio=$(median <<<"${view_ratios[$mode]}")
-  met=$(awk -v r="$ratio" -v t="$view_target" 'BEGIN { print (r <= t) ? "met" : "NOT met" }')
+  r=$(median <<<"${view_ratios[$mode]}")
+  met=$(awk -v r="$r" -v t="$view_target" 'BEGIN { print (r <= t) ? "met" : "NOT met" }')
   [ "$met" = met ] || all_met=0
-  printf '%-6s %10s %10s %11.3fx %7sx  %s\n' "$mode" "$(median <<<"${view_times[$mode]}")" \
-    "$(median <<<"${view_tavo_times[$mode]}")" "$ratio" "$view_target" "$met"
+  printf '%-6s %9ss %9ss %11.3fx %7sx  %s\n' "$mode" "$(median <<<"${view_times[$mode]}")" \
+    "$(median <<<"${view_tavo_times[$mode]}")" "$r" "$view_target" "$met"
 done
 rm -f "$work/view.out"
 
