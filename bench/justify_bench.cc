@@ -61,17 +61,22 @@ void BM_JustifyTypical(benchmark::State& state, JustifyType strategy) {
   SetLineCounter(state, lines.size());
 }
 
-void BM_JustifyIntoTypical(benchmark::State& state, JustifyType strategy) {
-  const std::vector<ShortString> lines = TypicalLines();
+// JustifyInto over `lines`, each widened toward `target`.
+void TimeJustifyInto(benchmark::State& state, const std::vector<ShortString>& lines,
+                     std::uint8_t target, JustifyType strategy) {
   std::array<unsigned char, kMaxShortLength> out;
   for (auto _ : state) {
     for (const ShortString& line : lines) {
       benchmark::DoNotOptimize(
-          JustifyInto(line.chars.data(), line.length, kTypicalTarget, strategy, out.data()));
+          JustifyInto(line.chars.data(), line.length, target, strategy, out.data()));
       benchmark::ClobberMemory();
     }
   }
   SetLineCounter(state, lines.size());
+}
+
+void BM_JustifyIntoTypical(benchmark::State& state, JustifyType strategy) {
+  TimeJustifyInto(state, TypicalLines(), kTypicalTarget, strategy);
 }
 
 // Lines of words from a short list, 40 to 72 characters long, from a fixed-seed generator.
@@ -103,16 +108,7 @@ std::vector<ShortString> VariedLines() {
 }
 
 void BM_JustifyIntoVaried(benchmark::State& state, JustifyType strategy) {
-  const std::vector<ShortString> lines = VariedLines();
-  std::array<unsigned char, kMaxShortLength> out;
-  for (auto _ : state) {
-    for (const ShortString& line : lines) {
-      benchmark::DoNotOptimize(
-          JustifyInto(line.chars.data(), line.length, kVariedTarget, strategy, out.data()));
-      benchmark::ClobberMemory();
-    }
-  }
-  SetLineCounter(state, lines.size());
+  TimeJustifyInto(state, VariedLines(), kVariedTarget, strategy);
 }
 
 void BM_JustifyTwoWordsTo255(benchmark::State& state, JustifyType strategy) {

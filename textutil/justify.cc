@@ -115,17 +115,14 @@ bool GoesOnBehind(const Gaps& gaps, const Middle& at, int h) {
   return InRun(gaps, at, h) && h < EndIndex(gaps, at.m) + at.shift + at.gained;
 }
 
-// Moves to the run of h from the run of an earlier middle.
-void FindMiddle(const Gaps& gaps, Middle& at, int h) {
-  while (!EndsInFront(gaps, at, h)) {
-    at.gained = gaps.added[--at.m];
-    at.shift -= at.gained;
-  }
+Middle FindMiddle(const Gaps& gaps, int h) {
+  Middle at{0, 0, gaps.added[0]};
   while (!EndsBehind(gaps, at, h)) {
     at.shift += at.gained;
     ++at.m;
     at.gained = at.m < Count(gaps) ? gaps.added[at.m] : 0;
   }
+  return at;
 }
 
 // From the middle outward. A pass fixes the middle h; its right cursor widens the runs behind h,
@@ -141,10 +138,9 @@ void FindMiddle(const Gaps& gaps, Middle& at, int h) {
 void FillC(Gaps& gaps) {
   const int lastRight = Count(gaps) - (EndsInSingleSpace(gaps) ? 2 : 1);
   const int lastLeft = StartsWithSingleSpace(gaps) ? 1 : 0;
-  Middle at;  // each pass's middle is looked for from the last one's
   while (Short(gaps)) {
     const int h = Half(gaps);
-    FindMiddle(gaps, at, h);
+    const Middle at = FindMiddle(gaps, h);
     const bool inRun = InRun(gaps, at, h);
     const bool goesOn = GoesOnBehind(gaps, at, h);
     const int right = inRun && !goesOn ? at.m + 1 : at.m;
@@ -179,8 +175,6 @@ void FillC(Gaps& gaps) {
     }
     WidenEach(gaps, right, right + rightTurns, passes);
     WidenEach(gaps, left + 1 - leftTurns, left + 1, passes);
-    at.shift += passes * (leftTurns - leftInM);
-    at.gained += passes * (leftInM + rightInM);
     if (leftStops) return;
   }
 }
@@ -355,6 +349,14 @@ void FillO(Gaps& gaps) {
   }
 }
 
+// One of the four strategies.
+void Fill(Gaps& gaps, JustifyType strategy) {
+  if (strategy == JustifyType::L) return FillL(gaps);
+  if (strategy == JustifyType::R) return FillR(gaps);
+  if (strategy == JustifyType::C) return FillC(gaps);
+  FillO(gaps);
+}
+
 bool Known(JustifyType strategy) {
   return strategy == JustifyType::L || strategy == JustifyType::C || strategy == JustifyType::R ||
          strategy == JustifyType::O;
@@ -385,22 +387,7 @@ int JustifyInto(const unsigned char* text, int length, std::uint8_t target, Just
   }
   Gaps gaps;
   FindGaps(text, length, target, gaps);
-  if (Count(gaps) > 0) {
-    switch (strategy) {
-      case JustifyType::L:
-        FillL(gaps);
-        break;
-      case JustifyType::C:
-        FillC(gaps);
-        break;
-      case JustifyType::R:
-        FillR(gaps);
-        break;
-      case JustifyType::O:
-        FillO(gaps);
-        break;
-    }
-  }
+  if (Count(gaps) > 0) Fill(gaps, strategy);
   return justify_kernel::WriteWidened(text, length, gaps.runs, gaps.added.data(), out);
 }
 

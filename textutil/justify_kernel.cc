@@ -1,5 +1,6 @@
 #include "textutil/justify_kernel.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -37,14 +38,12 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
   int from = 0;
   for (int k = 0; k < runs.count; ++k) {
     const int end = runs.bound[2 * k + 1];
-    std::memcpy(to, text + from, static_cast<std::size_t>(end - from));
-    to += end - from;
-    std::memset(to, kSpace, added[k]);
-    to += added[k];
+    to = std::copy(text + from, text + end, to);
+    to = std::fill_n(to, added[k], kSpace);
     from = end;
   }
-  std::memcpy(to, text + from, static_cast<std::size_t>(length - from));
-  return static_cast<int>(to - out) + length - from;
+  to = std::copy(text + from, text + length, to);
+  return static_cast<int>(to - out);
 }
 
 }  // namespace portable
