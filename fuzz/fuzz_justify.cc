@@ -87,7 +87,7 @@ std::vector<std::pair<int, int>> SpaceRunsOf(std::string_view text) {
 
 using FindForm = void (*)(const unsigned char*, int, tavo::SpaceRuns&);
 using WriteForm = int (*)(const unsigned char*, int, const tavo::SpaceRuns&, const std::uint8_t*,
-                          unsigned char*);
+                          int, unsigned char*);
 
 // One form of the kernel on `line`, read from a buffer of exactly its length: the runs it finds,
 // and the result it writes, into a buffer of exactly the result's length, from what each run
@@ -110,7 +110,7 @@ void CheckKernelForm(FindForm find, WriteForm write, const char* name, const Sho
     added[k] = static_cast<std::uint8_t>(after[k].second - before[k].second);
   }
   std::vector<unsigned char> out(result.length);
-  const int written = write(text.data(), line.length, runs, added.data(), out.data());
+  const int written = write(text.data(), line.length, runs, added.data(), 0, out.data());
   if (written != result.length || !std::equal(out.begin(), out.end(), result.chars.begin())) {
     Fail(name, line, target, strategy, result);
   }

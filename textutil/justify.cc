@@ -368,6 +368,19 @@ bool Known(JustifyType strategy) {
          strategy == JustifyType::O;
 }
 
+// JustifyInto, with `slack` bytes of room behind the line and behind `out` (see WriteWidened).
+int JustifyLine(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
+                int slack, unsigned char* out) {
+  if (length >= target || !Known(strategy)) {
+    CopyText(out, text, static_cast<std::size_t>(length));
+    return length;
+  }
+  Gaps gaps;
+  FindGaps(text, length, target, gaps);
+  if (Count(gaps) > 0) Fill(gaps, strategy);
+  return justify_kernel::WriteWidened(text, length, gaps.runs, gaps.added.data(), slack, out);
+}
+
 }  // namespace
 
 std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter) {
@@ -387,28 +400,23 @@ std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter) {
 
 int JustifyInto(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
                 unsigned char* out) {
-  if (length >= target || !Known(strategy)) {
-    CopyText(out, text, static_cast<std::size_t>(length));
-    return length;
-  }
-  Gaps gaps;
-  FindGaps(text, length, target, gaps);
-  if (Count(gaps) > 0) Fill(gaps, strategy);
-  return justify_kernel::WriteWidened(text, length, gaps.runs, gaps.added.data(), out);
+  return JustifyLine(text, length, target, strategy, 0, out);
 }
 
 void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
              JustifyType strategy) {
+  // Both texts hold 255 characters, whatever their length: room to move whole pieces.
+  const int slack = kMaxShortLength - std::max<int>(source.length, target);
   if (&destination != &source) {
-    destination.length = static_cast<std::uint8_t>(JustifyInto(
-        source.chars.data(), source.length, target, strategy, destination.chars.data()));
+    destination.length = static_cast<std::uint8_t>(JustifyLine(
+        source.chars.data(), source.length, target, strategy, slack, destination.chars.data()));
     return;
   }
   if (source.length >= target || !Known(strategy)) return;
   // In place: the line is widened from a copy.
   const ShortString line = source;
-  destination.length = static_cast<std::uint8_t>(
-      JustifyInto(line.chars.data(), line.length, target, strategy, destination.chars.data()));
+  destination.length = static_cast<std::uint8_t>(JustifyLine(
+      line.chars.data(), line.length, target, strategy, slack, destination.chars.data()));
 }
 
 }  // namespace tavo

@@ -31,9 +31,9 @@ void FindSpaceRuns(const unsigned char* text, int length, SpaceRuns& runs) {
   runs.count = bounds / 2;
 }
 
-// Each word is written with the run behind it, then the run's added spaces.
+// Each word is written with the run behind it, then the run's added spaces; the slack is not used.
 int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
-                 const std::uint8_t* added, unsigned char* out) {
+                 const std::uint8_t* added, int /*slack*/, unsigned char* out) {
   unsigned char* to = out;
   int from = 0;
   for (int k = 0; k < runs.count; ++k) {
@@ -146,20 +146,22 @@ void PutSpaces(unsigned char* to, std::size_t count) {
 }  // namespace
 
 // Each word is moved with the run behind it, then the run's added spaces put behind that, both
-// in whole pieces wherever a piece of the line lies behind the run: what a piece writes beyond
-// its part is overwritten by the part that follows, and stays within both lines. The runs near
-// the end are written by their exact sizes. `moved` is where index 0 of the line would go given
-// the spaces added so far.
+// in whole pieces wherever a piece lies within the line behind the run, or within its slack:
+// what a piece writes beyond its part is overwritten by the part that follows, and stays within
+// both lines and their slack. The runs near the end are written by their exact sizes, and the
+// last word too unless the slack holds a piece. `moved` is where index 0 of the line would go
+// given the spaces added so far.
 int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
-                 const std::uint8_t* added, unsigned char* out) {
+                 const std::uint8_t* added, int slack, unsigned char* out) {
   const __m128i spaces = _mm_set1_epi8(kSpace);
   const auto size = static_cast<std::size_t>(length);
+  const auto reach = static_cast<std::size_t>(length + slack);
   unsigned char* moved = out;
   std::size_t from = 0;
   for (int k = 0; k < runs.count; ++k) {
     const std::size_t end = runs.bound[2 * k + 1];
     const std::size_t gain = added[k];
-    if (end + kPiece > size) {
+    if (end + kPiece > reach) {
       CopyText(moved + from, text + from, end - from);
       PutSpaces(moved + end, gain);
     } else {
@@ -176,7 +178,11 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
     moved += gain;
     from = end;
   }
-  CopyText(moved + from, text + from, size - from);
+  if (slack >= kPiece) {
+    for (std::size_t i = from; i < size; i += kPiece) StorePiece(moved + i, LoadPiece(text + i));
+  } else {
+    CopyText(moved + from, text + from, size - from);
+  }
   return static_cast<int>(moved - out) + length;
 }
 

@@ -29,19 +29,21 @@ namespace justify_kernel {
 //  `text`, reading none beyond them.
 //  WriteWidened writes to `out` the `length` characters at `text` with run k of `runs` (the
 //  line's runs) widened by added[k] spaces, and answers how many it wrote: `length` plus the
-//  spaces added, at most 255. It writes nothing beyond them; `out` must not overlap `text`.
+//  spaces added, at most 255. `out` must not overlap `text`. It reads and writes nothing beyond
+//  the two lines but the `slack` bytes behind each, which a caller whose buffers have that room
+//  may pass (0 otherwise): the fast form then moves more of the line in whole pieces.
 
 namespace portable {
 void FindSpaceRuns(const unsigned char* text, int length, SpaceRuns& runs);
 int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
-                 const std::uint8_t* added, unsigned char* out);
+                 const std::uint8_t* added, int slack, unsigned char* out);
 }  // namespace portable
 
 #if TAVO_SSE2
 namespace sse2 {
 void FindSpaceRuns(const unsigned char* text, int length, SpaceRuns& runs);
 int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
-                 const std::uint8_t* added, unsigned char* out);
+                 const std::uint8_t* added, int slack, unsigned char* out);
 }  // namespace sse2
 #endif
 

@@ -435,7 +435,7 @@ TEST(JustifyReferenceTest, RandomLongLinesToAnyTarget) {
 struct KernelForm {
   const char* name;
   void (*findSpaceRuns)(const unsigned char*, int, SpaceRuns&);
-  int (*writeWidened)(const unsigned char*, int, const SpaceRuns&, const std::uint8_t*,
+  int (*writeWidened)(const unsigned char*, int, const SpaceRuns&, const std::uint8_t*, int,
                       unsigned char*);
 };
 
@@ -483,19 +483,21 @@ std::string ExpectedWidened(const std::string& line, const std::vector<std::uint
   return widened;
 }
 
-// What a form writes for `line` with the gains `added`, from a buffer of exactly the line into one
-// of exactly the widened length, so that a sanitizer sees any access beyond either.
+// What a form writes for `line` with the gains `added`, from a buffer of exactly the line and
+// `slack` bytes more into one of exactly the widened length and `slack` bytes more, so that a
+// sanitizer sees any access beyond either.
 std::string Written(const KernelForm& form, const std::string& line,
-                    const std::vector<std::uint8_t>& added) {
-  const std::vector<unsigned char> text(line.begin(), line.end());
+                    const std::vector<std::uint8_t>& added, int slack = 0) {
+  std::vector<unsigned char> text(line.begin(), line.end());
+  text.resize(line.size() + slack, 'z');
   SpaceRuns runs;
-  form.findSpaceRuns(text.data(), static_cast<int>(text.size()), runs);
+  form.findSpaceRuns(text.data(), static_cast<int>(line.size()), runs);
   const int gained = std::accumulate(added.begin(), added.end(), 0);
-  std::vector<unsigned char> out(line.size() + gained);
-  const int written =
-      form.writeWidened(text.data(), static_cast<int>(text.size()), runs, added.data(), out.data());
-  if (written != static_cast<int>(out.size())) return "wrote " + std::to_string(written);
-  return std::string(out.begin(), out.end());
+  std::vector<unsigned char> out(line.size() + gained + slack);
+  const int written = form.writeWidened(text.data(), static_cast<int>(line.size()), runs,
+                                        added.data(), slack, out.data());
+  if (written != static_cast<int>(line.size()) + gained) return "wrote " + std::to_string(written);
+  return std::string(out.begin(), out.begin() + written);
 }
 
 struct RunsCase {
@@ -584,6 +586,10 @@ TEST(JustifyKernelTest, EveryFormFindsAndWritesLinesOfEveryLength) {
         ASSERT_EQ(FoundRuns(form, line), runs);
         ASSERT_EQ(Written(form, line, added), widened);
         ASSERT_EQ(Written(form, line, std::vector<std::uint8_t>(runs.size())), line);
+        // With room behind both lines, as Justify has in a ShortString.
+        for (int slack : {1, 15, 16, 40}) {
+          ASSERT_EQ(Written(form, line, added, slack), widened) << "slack " << slack;
+        }
       }
     }
   }
