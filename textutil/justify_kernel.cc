@@ -86,8 +86,9 @@ constexpr std::array<std::uint64_t, 256> kBitIndexes = [] {
 }();
 constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
   std::array<std::uint8_t, 256> counts{};
-  for (int value = 0; value < 256; ++value)
-    counts[value] = std::uint8_t(std::popcount(unsigned(value)));
+  for (unsigned value = 0; value < 256; ++value) {
+    counts[value] = static_cast<std::uint8_t>(std::popcount(value));
+  }
   return counts;
 }();
 
