@@ -158,7 +158,8 @@ void FillC(Gaps& gaps) {
     const int rightInM = right == at.m && rightTurns > 0 ? 1 : 0;
     // The passes to come that find the middle as this one did widen the same runs, all of them
     // each time: counted on the positions alone, then widened at once. Where it pays: two words
-    // widened to 255 take 0.15 us rather than 0.56, the corpus laid out 1% less time.
+    // widened to 255 take 0.19 us rather than 0.70 (bench/justify_bench), varied lines 9% less
+    // time, and a whole file's layout about 1% less.
     int passes = 1;
     if (!leftStops && leftTurns == leftRuns && rightTurns == rightRuns) {
       Middle next = at;
@@ -338,7 +339,8 @@ void StartPass(const Gaps& gaps, FrontAndBack& o) {
 // can, the back one only while it stands beyond half, though it takes a turn at half.
 void FillO(Gaps& gaps) {
   FrontAndBack o{};
-  // Where it pays: typical lines take 35 ns rather than 43, the corpus laid out 2% less time.
+  // Where it pays: typical lines take 42 ns rather than 50 (bench/justify_bench), varied ones 7%
+  // less time, and a whole file's layout about 2% less.
   bool inPass = TakeTurnsAwayFromMiddle(gaps, o);
   bool inserted = true;
   while (Short(gaps) && !o.frontStop && !o.backStop && inserted) {
