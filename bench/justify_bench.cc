@@ -1,10 +1,13 @@
 // Time per line of Justify: typical paragraph lines of 50 to 70 characters widened to the
 // default column count, and the worst case, a two-word line widened to 255 characters; and
-// JustifyInto on the typical lines, as the line layout calls it.
+// JustifyInto on the typical lines, as the line layout calls it, and on a few thousand varied
+// lines of 40 to 72 characters, which the branch predictor cannot learn as it learns a dozen.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "textutil/justify.h"
@@ -16,6 +19,8 @@ namespace {
 // The default column count: each typical line below gains 3 to 12 spaces.
 constexpr std::uint8_t kTypicalTarget = 73;
 constexpr std::uint8_t kWorstTarget = 255;
+// The default column count less the default margin, as the line layout asks for.
+constexpr std::uint8_t kVariedTarget = 69;
 
 const char* const kTypicalLines[] = {
     "The index of a menu entry shows how the lines are filled between",
@@ -56,17 +61,54 @@ void BM_JustifyTypical(benchmark::State& state, JustifyType strategy) {
   SetLineCounter(state, lines.size());
 }
 
-void BM_JustifyIntoTypical(benchmark::State& state, JustifyType strategy) {
-  const std::vector<ShortString> lines = TypicalLines();
+// JustifyInto over `lines`, each widened toward `target`.
+void TimeJustifyInto(benchmark::State& state, const std::vector<ShortString>& lines,
+                     std::uint8_t target, JustifyType strategy) {
   std::array<unsigned char, kMaxShortLength> out;
   for (auto _ : state) {
     for (const ShortString& line : lines) {
       benchmark::DoNotOptimize(
-          JustifyInto(line.chars.data(), line.length, kTypicalTarget, strategy, out.data()));
+          JustifyInto(line.chars.data(), line.length, target, strategy, out.data()));
       benchmark::ClobberMemory();
     }
   }
   SetLineCounter(state, lines.size());
+}
+
+void BM_JustifyIntoTypical(benchmark::State& state, JustifyType strategy) {
+  TimeJustifyInto(state, TypicalLines(), kTypicalTarget, strategy);
+}
+
+// Lines of words from a short list, 40 to 72 characters long, from a fixed-seed generator.
+std::vector<ShortString> VariedLines() {
+  constexpr int kLines = 4096;
+  static const char* const kWords[] = {
+      "the",   "index", "of",     "a",      "menu", "entry",   "shows",   "how",
+      "lines", "are",   "filled", "words",  "when", "text",    "is",      "source",
+      "guide", "short", "column", "margin", "page", "right",   "to",      "in",
+      "with",  "for",   "each",   "next",   "back", "between", "command", "option",
+  };
+  std::uint64_t state = 0x2545F4914F6CDD1DULL;
+  const auto next = [&](std::uint32_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(state >> 33) % bound;
+  };
+  std::vector<ShortString> lines;
+  for (int i = 0; i < kLines; ++i) {
+    const std::size_t length = 40 + next(33);
+    std::string line;
+    for (std::string word = kWords[next(std::size(kWords))]; line.size() + word.size() < length;
+         word = kWords[next(std::size(kWords))]) {
+      if (!line.empty()) line += ' ';
+      line += word;
+    }
+    lines.push_back(MakeShort(line));
+  }
+  return lines;
+}
+
+void BM_JustifyIntoVaried(benchmark::State& state, JustifyType strategy) {
+  TimeJustifyInto(state, VariedLines(), kVariedTarget, strategy);
 }
 
 void BM_JustifyTwoWordsTo255(benchmark::State& state, JustifyType strategy) {
@@ -87,6 +129,10 @@ BENCHMARK_CAPTURE(BM_JustifyIntoTypical, L, JustifyType::L);
 BENCHMARK_CAPTURE(BM_JustifyIntoTypical, C, JustifyType::C);
 BENCHMARK_CAPTURE(BM_JustifyIntoTypical, R, JustifyType::R);
 BENCHMARK_CAPTURE(BM_JustifyIntoTypical, O, JustifyType::O);
+BENCHMARK_CAPTURE(BM_JustifyIntoVaried, L, JustifyType::L);
+BENCHMARK_CAPTURE(BM_JustifyIntoVaried, C, JustifyType::C);
+BENCHMARK_CAPTURE(BM_JustifyIntoVaried, R, JustifyType::R);
+BENCHMARK_CAPTURE(BM_JustifyIntoVaried, O, JustifyType::O);
 BENCHMARK_CAPTURE(BM_JustifyTwoWordsTo255, L, JustifyType::L);
 BENCHMARK_CAPTURE(BM_JustifyTwoWordsTo255, C, JustifyType::C);
 BENCHMARK_CAPTURE(BM_JustifyTwoWordsTo255, R, JustifyType::R);

@@ -9,7 +9,9 @@
 // (from a buffer of exactly the line into one of exactly the promised room) all give what the
 // reference gives; only spaces are inserted, each into a run of spaces the line already has; the
 // result is never shorter than the line nor longer than the larger of its length and the target;
-// and a target not above the length or an unknown code gives the line back unchanged.
+// a target not above the length or an unknown code gives the line back unchanged; and every form
+// of the kernel (the portable one, and the SSE2 one where the target has it) finds the line's
+// runs of spaces and writes the result from the spaces each run gained.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +19,12 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/textutil/justify_reference.h"
 #include "textutil/justify.h"
+#include "textutil/justify_kernel.h"
 #include "textutil/short_string.h"
 
 namespace {
@@ -67,6 +71,51 @@ bool OnlySpacesAdded(std::string_view line, std::string_view result) {
   return matched == line.size();
 }
 
+// The runs of spaces of `text`, each as the index of its first space and its width.
+std::vector<std::pair<int, int>> SpaceRunsOf(std::string_view text) {
+  std::vector<std::pair<int, int>> runs;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != kSpace) continue;
+    if (i > 0 && text[i - 1] == kSpace) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(static_cast<int>(i), 1);
+    }
+  }
+  return runs;
+}
+
+using FindForm = void (*)(const unsigned char*, int, tavo::SpaceRuns&);
+using WriteForm = int (*)(const unsigned char*, int, const tavo::SpaceRuns&, const std::uint8_t*,
+                          int, unsigned char*);
+
+// One form of the kernel on `line`, read from a buffer of exactly its length: the runs it finds,
+// and the result it writes, into a buffer of exactly the result's length, from what each run
+// gained in `result`.
+void CheckKernelForm(FindForm find, WriteForm write, const char* name, const ShortString& line,
+                     const ShortString& result, int target, int strategy) {
+  const std::vector<unsigned char> text(line.chars.begin(), line.chars.begin() + line.length);
+  tavo::SpaceRuns runs;
+  find(text.data(), line.length, runs);
+  const std::vector<std::pair<int, int>> before = SpaceRunsOf(tavo::View(line));
+  const std::vector<std::pair<int, int>> after = SpaceRunsOf(tavo::View(result));
+  bool same = runs.count == static_cast<int>(before.size());
+  for (int k = 0; same && k < runs.count; ++k) {
+    same = runs.bound[2 * k] == before[k].first &&
+           runs.bound[2 * k + 1] == before[k].first + before[k].second;
+  }
+  if (!same) Fail(name, line, target, strategy, result);
+  std::vector<std::uint8_t> added(before.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    added[k] = static_cast<std::uint8_t>(after[k].second - before[k].second);
+  }
+  std::vector<unsigned char> out(result.length);
+  const int written = write(text.data(), line.length, runs, added.data(), 0, out.data());
+  if (written != result.length || !std::equal(out.begin(), out.end(), result.chars.begin())) {
+    Fail(name, line, target, strategy, result);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -109,5 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((target <= line.length || code > kStrategyMask) && !(separate == line)) {
     Fail("changed although nothing was to be done", line, target, code, separate);
   }
+  CheckKernelForm(tavo::justify_kernel::portable::FindSpaceRuns,
+                  tavo::justify_kernel::portable::WriteWidened, "portable kernel differs", line,
+                  separate, target, code);
+#if TAVO_SSE2
+  CheckKernelForm(tavo::justify_kernel::sse2::FindSpaceRuns,
+                  tavo::justify_kernel::sse2::WriteWidened, "SSE2 kernel differs", line, separate,
+                  target, code);
+#endif
   return 0;
 }

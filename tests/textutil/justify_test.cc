@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "justify_reference.h"
+#include "textutil/justify_kernel.h"
 #include "textutil/short_string.h"
 
 namespace tavo {
@@ -426,6 +428,171 @@ TEST(JustifyReferenceTest, RandomLongLinesToAnyTarget) {
     }
   }
   RecordProperty("cases", std::to_string(cases));
+}
+
+// The forms of the kernel that this build has: the portable one everywhere, the SSE2 one where
+// the target has it. Each is tested on its own, whichever one Justify uses.
+struct KernelForm {
+  const char* name;
+  void (*findSpaceRuns)(const unsigned char*, int, SpaceRuns&);
+  int (*writeWidened)(const unsigned char*, int, const SpaceRuns&, const std::uint8_t*, int,
+                      unsigned char*);
+};
+
+const std::vector<KernelForm>& KernelForms() {
+  static const std::vector<KernelForm> forms = {
+    {"portable", justify_kernel::portable::FindSpaceRuns, justify_kernel::portable::WriteWidened},
+#if TAVO_SSE2
+    {"sse2", justify_kernel::sse2::FindSpaceRuns, justify_kernel::sse2::WriteWidened},
+#endif
+  };
+  return forms;
+}
+
+// The runs of spaces of `line` as [first index, index behind the last) pairs, from the split
+// into runs that the gap checks above use.
+std::vector<std::pair<int, int>> ExpectedRuns(const std::string& line) {
+  std::vector<std::pair<int, int>> runs;
+  int at = 0;
+  for (const std::string& run : Runs(line)) {
+    const int end = at + static_cast<int>(run.size());
+    if (run[0] == ' ') runs.emplace_back(at, end);
+    at = end;
+  }
+  return runs;
+}
+
+// The runs a form finds in `line`, read from a buffer of exactly the line's length.
+std::vector<std::pair<int, int>> FoundRuns(const KernelForm& form, const std::string& line) {
+  const std::vector<unsigned char> text(line.begin(), line.end());
+  SpaceRuns runs;
+  form.findSpaceRuns(text.data(), static_cast<int>(text.size()), runs);
+  std::vector<std::pair<int, int>> found;
+  for (int k = 0; k < runs.count; ++k) found.emplace_back(runs.bound[2 * k], runs.bound[2 * k + 1]);
+  return found;
+}
+
+// `line` with run k of its runs of spaces widened by added[k], built from the split into runs.
+std::string ExpectedWidened(const std::string& line, const std::vector<std::uint8_t>& added) {
+  std::string widened;
+  std::size_t k = 0;
+  for (const std::string& run : Runs(line)) {
+    widened += run;
+    if (run[0] == ' ') widened += Spaces(added[k++]);
+  }
+  return widened;
+}
+
+// What a form writes for `line` with the gains `added`, from a buffer of exactly the line and
+// `slack` bytes more into one of exactly the widened length and `slack` bytes more, so that a
+// sanitizer sees any access beyond either.
+std::string Written(const KernelForm& form, const std::string& line,
+                    const std::vector<std::uint8_t>& added, int slack = 0) {
+  std::vector<unsigned char> text(line.begin(), line.end());
+  text.resize(line.size() + slack, 'z');
+  SpaceRuns runs;
+  form.findSpaceRuns(text.data(), static_cast<int>(line.size()), runs);
+  const int gained = std::accumulate(added.begin(), added.end(), 0);
+  std::vector<unsigned char> out(line.size() + gained + slack);
+  const int written = form.writeWidened(text.data(), static_cast<int>(line.size()), runs,
+                                        added.data(), slack, out.data());
+  if (written != static_cast<int>(line.size()) + gained) return "wrote " + std::to_string(written);
+  return std::string(out.begin(), out.begin() + written);
+}
+
+struct RunsCase {
+  std::string name;
+  std::string line;
+  std::vector<std::pair<int, int>> runs;
+};
+
+TEST(JustifyKernelTest, FindsTheRunsOfTrickyLines) {
+  const std::string alternate = [] {
+    std::string line;
+    for (int i = 0; i < kMaxShortLength; ++i) line += i % 2 == 0 ? ' ' : 'a';
+    return line;
+  }();
+  std::vector<std::pair<int, int>> alternateRuns;
+  for (int i = 0; i < kMaxShortLength; i += 2) alternateRuns.emplace_back(i, i + 1);
+  const RunsCase rows[] = {
+      {"empty", "", {}},
+      {"no space", "abc", {}},
+      {"one space", " ", {{0, 1}}},
+      {"spaces at both ends", "  ab   ", {{0, 2}, {4, 7}}},
+      {"space ending a piece", std::string(15, 'a') + " b", {{15, 16}}},
+      {"run across two pieces", std::string(14, 'a') + "    b", {{14, 18}}},
+      {"line of a piece ending in a space", std::string(15, 'a') + " ", {{15, 16}}},
+      {"line of two pieces ending in a run", std::string(29, 'a') + "   ", {{29, 32}}},
+      {"255 spaces", Spaces(kMaxShortLength), {{0, kMaxShortLength}}},
+      {"128 runs", alternate, alternateRuns},
+  };
+  for (const KernelForm& form : KernelForms()) {
+    for (const RunsCase& row : rows) {
+      SCOPED_TRACE(testing::Message() << form.name << ": " << row.name);
+      EXPECT_EQ(FoundRuns(form, row.line), row.runs);
+    }
+  }
+}
+
+// Lines of every length from 0 to 255 in a few shapes: spaces only, every other character a
+// space from either end, and words and runs of 1 to 20 characters, so that runs and words start
+// and end at every place within and across the kernel's pieces.
+std::vector<std::string> LinesOfLength(int length, std::mt19937& rng) {
+  std::string alternate;
+  std::string alternateFromWord;
+  for (int i = 0; i < length; ++i) {
+    alternate += i % 2 == 0 ? ' ' : 'x';
+    alternateFromWord += i % 2 == 0 ? 'x' : ' ';
+  }
+  std::vector<std::string> lines = {Spaces(length), alternate, alternateFromWord};
+  std::uniform_int_distribution<int> piece(1, 20);
+  for (int variant = 0; variant < 4; ++variant) {
+    std::string line;
+    bool space = variant % 2 == 0;
+    while (static_cast<int>(line.size()) < length) {
+      line += space ? Spaces(piece(rng)) : std::string(piece(rng), 'w');
+      space = !space;
+    }
+    lines.push_back(line.substr(0, length));
+  }
+  return lines;
+}
+
+// Gains for `runs` runs, at most `room` in all: a few spaces to most runs, none to some, and now
+// and then more than a piece to one.
+std::vector<std::uint8_t> SomeGains(int runs, int room, std::mt19937& rng) {
+  std::uniform_int_distribution<int> small(0, 3);
+  std::uniform_int_distribution<int> large(17, 60);
+  std::vector<std::uint8_t> added(runs);
+  for (int k = 0; k < runs; ++k) {
+    const int wanted = k % 5 == 2 ? large(rng) : small(rng);
+    added[k] = static_cast<std::uint8_t>(std::min(wanted, room));
+    room -= added[k];
+  }
+  return added;
+}
+
+TEST(JustifyKernelTest, EveryFormFindsAndWritesLinesOfEveryLength) {
+  std::mt19937 rng(0x6b65);
+  for (int length = 0; length <= kMaxShortLength; ++length) {
+    for (const std::string& line : LinesOfLength(length, rng)) {
+      const std::vector<std::pair<int, int>> runs = ExpectedRuns(line);
+      const std::vector<std::uint8_t> added =
+          SomeGains(static_cast<int>(runs.size()), kMaxShortLength - length, rng);
+      const std::string widened = ExpectedWidened(line, added);
+      for (const KernelForm& form : KernelForms()) {
+        SCOPED_TRACE(testing::Message()
+                     << form.name << ", length " << length << ": '" << line << "'");
+        ASSERT_EQ(FoundRuns(form, line), runs);
+        ASSERT_EQ(Written(form, line, added), widened);
+        ASSERT_EQ(Written(form, line, std::vector<std::uint8_t>(runs.size())), line);
+        // With room behind both lines, as Justify has in a ShortString.
+        for (int slack : {1, 15, 16, 40}) {
+          ASSERT_EQ(Written(form, line, added, slack), widened) << "slack " << slack;
+        }
+      }
+    }
+  }
 }
 
 TEST(JustifyTypeForLetterTest, NamesTheFourCapitals) {
