@@ -15,7 +15,6 @@ namespace {
 constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kLineFeed = 10;
 constexpr unsigned char kCtrlZ = 26;
-constexpr unsigned char kSpace = ' ';
 
 bool EndsLine(unsigned char byte) { return byte == kCarriageReturn || byte == kLineFeed; }
 

@@ -7,12 +7,6 @@
 
 namespace tavo::justify_kernel {
 
-namespace {
-
-constexpr unsigned char kSpace = ' ';
-
-}  // namespace
-
 namespace portable {
 
 // A bound wherever a character and the one in front of it differ in being a space; in front of

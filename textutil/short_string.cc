@@ -99,13 +99,13 @@ std::uint8_t PosBackFrom(const ShortString& pattern, const ShortString& text, st
 void PadSpaces(const ShortString& source, ShortString& destination, std::uint8_t count) {
   if (&destination != &source) destination = source;
   const int end = std::min(source.length + count, kMaxShortLength);
-  std::fill(destination.chars.begin() + source.length, destination.chars.begin() + end, ' ');
+  std::fill(destination.chars.begin() + source.length, destination.chars.begin() + end, kSpace);
   destination.length = static_cast<std::uint8_t>(end);
 }
 
 void TrimRight(const ShortString& source, ShortString& destination) {
   if (&destination != &source) destination = source;
-  while (destination.length > 0 && destination.chars[destination.length - 1] == ' ') {
+  while (destination.length > 0 && destination.chars[destination.length - 1] == kSpace) {
     --destination.length;
   }
 }

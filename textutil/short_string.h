@@ -14,6 +14,10 @@ namespace tavo {
 
 inline constexpr int kMaxShortLength = 255;
 
+/// The space (code 32): the one character that trimming, padding and justification count as
+/// blank; a tab is none.
+inline constexpr unsigned char kSpace = ' ';
+
 struct ShortString {
   std::uint8_t length = 0;
   // chars[0] holds position 1. Only the first `length` characters are meaningful.
