@@ -15,8 +15,9 @@ namespace tavo {
 
 namespace {
 
-// Beyond this many workers the reading and writing of the file, not the layout, sets the pace.
-constexpr int kMaxWorkers = 6;
+// Beyond this many workers the reading and writing of the file, not the layout, sets the pace,
+// and each more costs more CPU time in handing blocks over than it saves in time.
+constexpr int kMaxWorkers = 5;
 
 // Blocks read for each worker: enough that the reading thread, which sleeps until half of them
 // are free again, never leaves a worker without one.

@@ -27,7 +27,7 @@ using PipelinePtr = std::unique_ptr<Pipeline, PipelineDeleter>;
 
 /// Input bytes of one block: small enough that a block's output nearly always fits its share of
 /// the output budget, large enough that handing a block over costs little.
-inline constexpr std::size_t kChunkBytes = 32 * 1024;
+inline constexpr std::size_t kChunkBytes = 40 * 1024;
 
 /// Workers worth starting for an input of `inputSize` bytes (nothing: not known, as for a pipe)
 /// on the CPUs this process may use: 0 where one thread does best, on one CPU or for an input
