@@ -40,6 +40,8 @@ inline constexpr std::string_view kBannerBeforeNotice = "               ";
 inline constexpr std::string_view kSameFileRefusal = "Cannot process a file into itself.";
 inline constexpr std::string_view kProcessing = "Processing ";
 inline constexpr std::string_view kInto = " into ";
+inline constexpr std::string_view kFileNotFound[] = {"File ", " not found."};  // around the name
+inline constexpr std::string_view kCannotCreate[] = {"Unable to create ", "."};
 inline constexpr std::string_view kDiskIoError = "Disk IO Error.";
 inline constexpr std::string_view kNotEnoughMemory = "Not enough memory.";
 

@@ -1,8 +1,6 @@
 #include "driver/run.h"
 
 #include <algorithm>
-#include <charconv>
-#include <initializer_list>
 
 #include "driver/format_lines.h"
 #include "driver/messages.h"
@@ -10,23 +8,13 @@
 #include "driver/stopwatch.h"
 #include "textio/line_source.h"
 #include "textio/platform.h"
+#include "textutil/text_to_number.h"
 
 namespace tavo {
 
 namespace {
 
 using platform::kSystemLineEnd;
-
-// Each line of the console goes in one write, built of pieces: no message needs the heap, and
-// one also reports that memory ran out.
-void WriteLine(std::initializer_list<std::string_view> pieces) {
-  constexpr std::size_t kMostPieces = 8;
-  std::string_view line[kMostPieces + 1];
-  const std::size_t count = std::min(pieces.size(), kMostPieces);
-  std::copy_n(pieces.begin(), count, line);
-  line[count] = kSystemLineEnd;
-  platform::WriteConsole({line, count + 1});
-}
 
 // The usage screen, with the `--help` section behind it when asked for.
 template <std::size_t N>
@@ -39,15 +27,6 @@ bool WriteLines(const std::string_view (&lines)[N], bool toStandardOutput) {
   if (toStandardOutput) return platform::WriteStandardOutput(text);
   platform::WriteConsole(text);
   return true;
-}
-
-// The decimal digits of `value`.
-ShortString Decimal(std::uint64_t value) {
-  ShortString digits;
-  char* const first = reinterpret_cast<char*>(digits.chars.data());
-  digits.length = static_cast<std::uint8_t>(
-      std::to_chars(first, first + digits.chars.size(), value).ptr - first);
-  return digits;
 }
 
 // Formats the whole input on this thread, `buffer` holding one block at a time. On a failure
@@ -76,24 +55,26 @@ bool ConvertOnOneThread(LineSource& source, std::span<unsigned char> buffer, Lin
 // The warnings of a run that succeeded, each a line of its own.
 void WriteWarnings(const RunState& run) {
   if (run.counts.cutLines > 0) {
-    WriteLine({kCutLines, View(Decimal(run.counts.cutLines)), kCutFirst,
-               View(Decimal(run.counts.firstCutLine)), kCutEnd});
+    platform::WriteConsoleLine({kCutLines, View(NumberToText(run.counts.cutLines)), kCutFirst,
+                                View(NumberToText(run.counts.firstCutLine)), kCutEnd});
   }
   // A Ctrl-Z that marks the end of a file, or one padded with more, leaves nothing out.
   if (run.ctrlZ.found && run.ctrlZ.otherBytesAfter) {
     const std::uint64_t line = run.counts.lineCount + (run.ctrlZ.atLineStart ? 1 : 0);
-    WriteLine({kCtrlZLine, View(Decimal(line)), kCtrlZBytes, View(Decimal(run.ctrlZ.bytesAfter)),
-               kCtrlZEnd});
+    platform::WriteConsoleLine({kCtrlZLine, View(NumberToText(line)), kCtrlZBytes,
+                                View(NumberToText(run.ctrlZ.bytesAfter)), kCtrlZEnd});
   }
   const OptionNotes& notes = run.notes;
   if (notes.notUnderstood.length > 0) {
-    WriteLine({kNotUnderstood, View(notes.notUnderstood), kNotUnderstoodEnd});
+    platform::WriteConsoleLine({kNotUnderstood, View(notes.notUnderstood), kNotUnderstoodEnd});
   }
   if (notes.widthRejected) {
-    WriteLine({kWidthKey, kRejectedValue, View(notes.widthValue), kRejectedValueEnd});
+    platform::WriteConsoleLine(
+        {kWidthKey, kRejectedValue, View(notes.widthValue), kRejectedValueEnd});
   }
   if (notes.marginRejected) {
-    WriteLine({kMarginKey, kRejectedValue, View(notes.marginValue), kRejectedValueEnd});
+    platform::WriteConsoleLine(
+        {kMarginKey, kRejectedValue, View(notes.marginValue), kRejectedValueEnd});
   }
 }
 
@@ -156,27 +137,27 @@ int ReportError(int code, const RunState& run) {
   // The open "Processing" line is ended, and the message stands between empty lines, unless
   // the run is quiet.
   if (!run.quiet) {
-    WriteLine({});
-    WriteLine({});
+    platform::WriteConsoleLine({});
+    platform::WriteConsoleLine({});
   }
   switch (code) {
     case kExitInputNotFound:
-      WriteLine({"File ", run.inputName, " not found."});
+      platform::WriteConsoleLine({kFileNotFound[0], run.inputName, kFileNotFound[1]});
       break;
     case kExitCannotCreate:
-      WriteLine({"Unable to create ", run.outputName, "."});
+      platform::WriteConsoleLine({kCannotCreate[0], run.outputName, kCannotCreate[1]});
       break;
     case kExitNoMemory:
-      WriteLine({kNotEnoughMemory});
+      platform::WriteConsoleLine({kNotEnoughMemory});
       break;
     default:
-      WriteLine({kDiskIoError});
+      platform::WriteConsoleLine({kDiskIoError});
       break;
   }
   if (code != kExitNoMemory && run.systemError != 0) {
-    WriteLine({View(platform::ReasonFor(run.systemError))});
+    platform::WriteConsoleLine({View(platform::ReasonFor(run.systemError))});
   }
-  if (!run.quiet) WriteLine({});
+  if (!run.quiet) platform::WriteConsoleLine({});
   return code;
 }
 
@@ -207,36 +188,33 @@ int RunTavo(std::span<const std::string_view> parameters) {
   RunState run;
   ParseOptions(parameters, run);
   if (SameFile(run)) {
-    WriteLine({kSameFileRefusal});
+    platform::WriteConsoleLine({kSameFileRefusal});
     return kExitSameFile;
   }
   // On a terminal the "Processing" line shows at once and the report completes it; elsewhere
   // each line is written whole, so that the lines of runs side by side never mix.
   const bool showsAtOnce = !run.quiet && platform::StandardErrorIsTerminal();
   if (!run.quiet) {
-    WriteLine({});
-    WriteLine({kBannerBeforeVersion, kVersion, kBannerBeforeNotice, kNotice});
-    WriteLine({});
+    platform::WriteConsoleLine({});
+    platform::WriteConsoleLine({kBannerBeforeVersion, kVersion, kBannerBeforeNotice, kNotice});
+    platform::WriteConsoleLine({});
   }
   StartTimer(run);
-  const std::string_view processing[] = {kProcessing, run.inputName, kInto, run.outputName};
-  if (showsAtOnce) platform::WriteConsole(processing);
+  // The "Processing" line, and behind it the report of a run that succeeds.
+  std::string_view line[] = {kProcessing, run.inputName, kInto, run.outputName, {}};
+  const std::span<const std::string_view> front(line, 4);
+  if (showsAtOnce) platform::WriteConsole(front);
   const int status = ConvertFile(run);
   if (status != kExitOk) {
-    if (!run.quiet && !showsAtOnce) platform::WriteConsole(processing);
+    if (!run.quiet && !showsAtOnce) platform::WriteConsole(front);
     return ReportError(status, run);
   }
   StopTimer(run);
   if (!run.quiet) {
     const ShortString report = RunReport(run.counts.lineCount, run.stopwatch);
-    if (showsAtOnce) {
-      const std::string_view line[] = {View(report)};
-      platform::WriteConsole(line);
-    } else {
-      const std::string_view line[] = {kProcessing, run.inputName, kInto, run.outputName,
-                                       View(report)};
-      platform::WriteConsole(line);
-    }
+    line[4] = View(report);
+    platform::WriteConsole(showsAtOnce ? std::span<const std::string_view>(line + 4, 1)
+                                       : std::span<const std::string_view>(line));
   }
   WriteWarnings(run);
   return kExitOk;

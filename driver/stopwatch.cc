@@ -1,26 +1,13 @@
 #include "driver/stopwatch.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 #include "driver/messages.h"
 #include "textio/platform.h"
+#include "textutil/text_to_number.h"
 
 namespace tavo {
-
-namespace {
-
-// The decimal digits of `value`.
-ShortString Decimal(std::uint64_t value) {
-  ShortString digits;
-  char* const first = reinterpret_cast<char*>(digits.chars.data());
-  const std::to_chars_result end = std::to_chars(first, first + digits.chars.size(), value);
-  digits.length = static_cast<std::uint8_t>(end.ptr - first);
-  return digits;
-}
-
-}  // namespace
 
 void StartTimer(RunState& run) { run.stopwatch = platform::MonotonicHundredths(); }
 
@@ -32,8 +19,8 @@ ShortString FormatSeconds(std::int64_t hundredths) {
   constexpr std::uint8_t kField = 5;
   const auto elapsed = static_cast<std::uint64_t>(std::max<std::int64_t>(hundredths, 0));
   const std::uint64_t fraction = elapsed % 100;
-  ShortString seconds = Concat(Decimal(elapsed / 100), MakeShort(fraction < 10 ? ".0" : "."));
-  seconds = Concat(seconds, Decimal(fraction));
+  ShortString seconds = Concat(NumberToText(elapsed / 100), MakeShort(fraction < 10 ? ".0" : "."));
+  seconds = Concat(seconds, NumberToText(fraction));
   if (seconds.length < kField) {
     ShortString field;
     PadSpaces(field, field, static_cast<std::uint8_t>(kField - seconds.length));
@@ -45,7 +32,7 @@ ShortString FormatSeconds(std::int64_t hundredths) {
 ShortString RunReport(std::uint64_t lineCount, std::int64_t hundredths) {
   ShortString report = MakeShort(", ");
   for (const ShortString& piece :
-       {Decimal(lineCount), MakeShort(" lines in "), FormatSeconds(hundredths),
+       {NumberToText(lineCount), MakeShort(" lines in "), FormatSeconds(hundredths),
         MakeShort(" seconds."), MakeShort(platform::kSystemLineEnd),
         MakeShort(platform::kSystemLineEnd)}) {
     report = Concat(report, piece);

@@ -54,18 +54,16 @@ constexpr CommandSet kSettingCommands = [] {
 // letter that way.
 constexpr unsigned char kCaseBit = 0x20;
 
-bool NamesCommandIn(unsigned char byte, CommandSet set) {
-  for (int k = 0; k < kCommandCount; ++k) {
-    if ((set >> k & 1) != 0 && (byte | kCaseBit) == (kCommands[k].letter | kCaseBit)) return true;
-  }
-  return false;
-}
-
 // The command a letter names, in either case; kCommandCount for any other byte.
 int CommandIndex(unsigned char byte) {
   int k = 0;
   while (k < kCommandCount && (byte | kCaseBit) != (kCommands[k].letter | kCaseBit)) ++k;
   return k;
+}
+
+bool NamesCommandIn(unsigned char byte, CommandSet set) {
+  const int k = CommandIndex(byte);
+  return k < kCommandCount && (set >> k & 1) != 0;
 }
 
 // The index of the first caret in bytes[0, size) followed within them by the letter of a command

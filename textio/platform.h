@@ -4,8 +4,10 @@
 // nothing else knows which system runs. Nothing here allocates in a way that can throw.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -140,6 +142,17 @@ inline constexpr std::string_view kSystemLineEnd = "\r\n";
 #else
 inline constexpr std::string_view kSystemLineEnd = "\n";
 #endif
+
+/// One line of the console: the pieces (at most eight) and the system's line end, in one
+/// write, with no heap: it also reports that memory ran out.
+inline void WriteConsoleLine(std::initializer_list<std::string_view> pieces) {
+  constexpr std::size_t kMostPieces = 8;
+  std::string_view line[kMostPieces + 1];
+  const std::size_t count = std::min(pieces.size(), kMostPieces);
+  std::copy_n(pieces.begin(), count, line);
+  line[count] = kSystemLineEnd;
+  WriteConsole({line, count + 1});
+}
 
 /// True when the standard output is a terminal (a console on Windows).
 bool StandardOutputIsTerminal();

@@ -1,5 +1,6 @@
 #include "textutil/text_to_number.h"
 
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -52,5 +53,13 @@ std::optional<std::int32_t> ConvertNumber(const ShortString& text) {
 }
 
 std::int32_t TextToNumber(const ShortString& text) { return ConvertNumber(text).value_or(0); }
+
+ShortString NumberToText(std::uint64_t value) {
+  ShortString digits;
+  char* const first = reinterpret_cast<char*>(digits.chars.data());
+  const std::to_chars_result end = std::to_chars(first, first + digits.chars.size(), value);
+  digits.length = static_cast<std::uint8_t>(end.ptr - first);
+  return digits;
+}
 
 }  // namespace tavo

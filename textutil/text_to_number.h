@@ -1,4 +1,5 @@
-// TextToNumber: the conversion of option values and ^S values to a whole number.
+// TextToNumber: the conversion of option values and ^S values to a whole number, and back to
+// digits for the console.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +15,8 @@ std::optional<std::int32_t> ConvertNumber(const ShortString& text);
 
 /// ConvertNumber, where a text that does not convert gives 0.
 std::int32_t TextToNumber(const ShortString& text);
+
+/// The decimal digits of `value`, with no sign, leading zeros or filling.
+ShortString NumberToText(std::uint64_t value);
 
 }  // namespace tavo

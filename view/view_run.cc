@@ -17,12 +17,6 @@ namespace {
 // The title of a page made from the standard input.
 constexpr std::string_view kStandardInputTitle = "standard input";
 
-// One line in one write, built without the heap: this also reports that memory ran out.
-void WriteMessage(std::string_view message) {
-  const std::string_view line[] = {message, platform::kSystemLineEnd};
-  platform::WriteConsole(line);
-}
-
 bool WriteOut(std::string_view text) {
   const std::string_view pieces[] = {text};
   return platform::WriteStandardOutput(pieces);
@@ -62,10 +56,8 @@ int ShowFile(const ViewOptions& options) {
   LineSource source;
   if (!OpenLineSource(source, options.inputName)) {
     const ShortString reason = platform::ReasonFor(platform::LastError());
-    const std::string_view message[] = {"File ",       options.inputName,
-                                        " not found.", platform::kSystemLineEnd,
-                                        View(reason),  platform::kSystemLineEnd};
-    platform::WriteConsole(message);
+    platform::WriteConsoleLine({kFileNotFound[0], options.inputName, kFileNotFound[1]});
+    platform::WriteConsoleLine({View(reason)});
     return kExitInputNotFound;
   }
   ViewOutput output;
@@ -73,7 +65,7 @@ int ShowFile(const ViewOptions& options) {
   const platform::Memory<unsigned char> block = platform::Allocate<unsigned char>(kReadBlockSize);
   if (output.storage == nullptr || block == nullptr) {
     CloseLineSource(source);
-    WriteMessage(kNotEnoughMemory);
+    platform::WriteConsoleLine({kNotEnoughMemory});
     return kExitNoMemory;
   }
   const bool terminal = platform::StandardOutputIsTerminal();
@@ -95,7 +87,7 @@ int ShowFile(const ViewOptions& options) {
   CloseLineSource(source);
   platform::RestoreTerminal();
   if (!shown) {
-    WriteMessage(kDiskIoError);
+    platform::WriteConsoleLine({kDiskIoError});
     return kExitDiskIo;
   }
   return kExitOk;
@@ -126,7 +118,7 @@ int RunView(std::span<const std::string_view> parameters) {
   ViewOptions options;
   const std::vector<std::string> words(parameters.begin(), parameters.end());
   if (const std::string error = ParseViewOptions(words, options); !error.empty()) {
-    WriteMessage(error);
+    platform::WriteConsoleLine({error});
     const std::string usage = ViewUsageText(lineEnd);
     const std::string_view pieces[] = {usage};
     platform::WriteConsole(pieces);
@@ -144,12 +136,12 @@ int RunView(std::span<const std::string_view> parameters) {
                                : "tavo-view " + std::string(kVersion) + std::string(lineEnd) +
                                      std::string(kNotice) + std::string(lineEnd);
   if (WriteOut(text)) return kExitOk;
-  WriteMessage(kDiskIoError);
+  platform::WriteConsoleLine({kDiskIoError});
   return kExitDiskIo;
 }
 
 int ReportViewNoMemory() {
-  WriteMessage(kNotEnoughMemory);
+  platform::WriteConsoleLine({kNotEnoughMemory});
   return kExitNoMemory;
 }
 
