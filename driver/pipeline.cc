@@ -31,7 +31,7 @@ constexpr int kOutputsPerWorker = 2;
 constexpr std::size_t kThreadStackBytes = 256 * 1024;
 
 // Outputs taken for one write: all that lie ready in order, up to this many.
-constexpr std::size_t kMostGathered = 16;
+constexpr std::size_t kMostGathered = kMostAlignedPieces;
 
 // Block n takes input n % inputCount from the time it is read until it is laid out, and output
 // n % outputCount from the time a worker starts on it until its output is written.
@@ -79,6 +79,7 @@ struct Pipeline {
   int systemError = 0;           // the system's code for a write that failed
   bool stopping = false;         // the pipeline is being taken down
   platform::File output;
+  AlignedWriter writer;  // used by the worker that writes
   int workerCount = 0;
   std::array<platform::Thread, kMaxWorkers> workers;
 };
@@ -123,8 +124,10 @@ void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
       ++count;
       if (!output.laidOut) break;
     }
+    const bool last = pipeline.inputDone && outputs[count - 1]->laidOut &&
+                      pipeline.done + count == pipeline.filled;
     guard.unlock();
-    const bool wrote = platform::WriteGathered(pipeline.output, {pieces.data(), count});
+    const bool wrote = WriteAligned(pipeline.writer, pipeline.output, {pieces.data(), count}, last);
     guard.lock();
     if (!wrote) {
       pipeline.systemError = platform::LastError();
@@ -252,9 +255,12 @@ int PipelineWorkers(int cpus, std::optional<std::uint64_t> inputSize, std::size_
 }
 
 PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chunkBytes) {
-  // Every output's share of the budget takes at least one longest line.
+  // The writes' carry takes its part of the budget, and every output's share of the rest at
+  // least one longest line.
+  const std::size_t alignment = WriteAlignmentFor(spoolBudget);
+  const std::size_t outputBudget = spoolBudget - alignment;
   const auto most = static_cast<int>(std::clamp<std::size_t>(
-      spoolBudget / (kOutputsPerWorker * kLargestSpooledLine), 1, kMaxWorkers));
+      outputBudget / (kOutputsPerWorker * kLargestSpooledLine), 1, kMaxWorkers));
   workers = std::clamp(workers, 1, most);
   void* const memory = platform::AllocateMemory(sizeof(Pipeline), alignof(Pipeline));
   if (memory == nullptr) return nullptr;
@@ -268,7 +274,8 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
     input.bytes = platform::Allocate<unsigned char>(pipeline->chunkBytes);
     if (input.bytes == nullptr) return nullptr;
   }
-  const std::size_t outputBytes = spoolBudget / pipeline->outputCount;
+  if (!ReserveAlignedWriter(pipeline->writer, alignment)) return nullptr;
+  const std::size_t outputBytes = outputBudget / pipeline->outputCount;
   for (std::uint64_t o = 0; o < pipeline->outputCount; ++o) {
     if (!ReserveSpool(pipeline->outputs[o].spool, outputBytes)) return nullptr;
   }

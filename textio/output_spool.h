@@ -1,9 +1,11 @@
 // Output spool: owns the output file. Holds the finished output lines, each followed by CR LF,
 // in one buffer of the spool's budget, and writes them to the file in bursts: at the end, and
-// whenever less room is left than the longest line needs.
+// whenever less room is left than the longest line needs. Several spools' bursts go out as
+// writes that end on large round offsets of the output.
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "textio/platform.h"
@@ -51,5 +53,35 @@ inline bool HasRoomForLine(const LineSpool& spool) {
 
 /// After a failure: drops the held output and closes the file without writing more.
 void AbandonOutput(LineSpool& spool);
+
+/// Writes of many small pieces end on a multiple of this many bytes from the start of the output:
+/// the page cache takes such writes a large page at a time, at a fraction of the cost of writes
+/// that end anywhere.
+inline constexpr std::size_t kWriteAlignment = 64 * 1024;
+
+/// The most pieces one call of WriteAligned takes.
+inline constexpr std::size_t kMostAlignedPieces = 16;
+
+/// A run of writes that each end on a multiple of `alignment` bytes, but the last: the output
+/// behind the last multiple waits in the carry for the next write. The carry counts in the
+/// budget of the held output.
+struct AlignedWriter {
+  platform::Memory<unsigned char> carry;  // `alignment` bytes
+  std::size_t alignment = 0;              // a power of two
+  std::size_t carried = 0;                // bytes waiting at the front of the carry
+};
+
+/// The alignment a budget of held output affords: kWriteAlignment, or for a small budget the
+/// power of two at or below an eighth of it.
+std::size_t WriteAlignmentFor(std::size_t budget);
+
+/// Takes the carry of `alignment` bytes, a power of two. False when the memory cannot be had.
+[[nodiscard]] bool ReserveAlignedWriter(AlignedWriter& writer, std::size_t alignment);
+
+/// Writes what waits and then the bytes of `pieces` (at most kMostAlignedPieces) in order, up to
+/// the last multiple of the alignment, or all of it when `last`; the rest waits. False when the
+/// file does not take all that is written.
+[[nodiscard]] bool WriteAligned(AlignedWriter& writer, const platform::File& file,
+                                std::span<const std::span<const unsigned char>> pieces, bool last);
 
 }  // namespace tavo
