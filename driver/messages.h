@@ -1,13 +1,12 @@
-// Every text the program shows on the console, character for character.
+// Every text tavo shows on the console, character for character, beside those it shares with
+// tavo-view (textio/console.h).
 #pragma once
 
 #include <string_view>
 
-namespace tavo {
+#include "textio/console.h"
 
-/// The release, set once for the whole build from the project's version.
-inline constexpr std::string_view kVersion = TAVO_VERSION;
-inline constexpr std::string_view kNotice = "(C) The TAVO authors";
+namespace tavo {
 
 // 21 lines, each followed by a line end.
 inline constexpr std::string_view kUsageLines[] = {
@@ -40,10 +39,12 @@ inline constexpr std::string_view kBannerBeforeNotice = "               ";
 inline constexpr std::string_view kSameFileRefusal = "Cannot process a file into itself.";
 inline constexpr std::string_view kProcessing = "Processing ";
 inline constexpr std::string_view kInto = " into ";
-inline constexpr std::string_view kFileNotFound[] = {"File ", " not found."};  // around the name
-inline constexpr std::string_view kCannotCreate[] = {"Unable to create ", "."};
-inline constexpr std::string_view kDiskIoError = "Disk IO Error.";
-inline constexpr std::string_view kNotEnoughMemory = "Not enough memory.";
+inline constexpr std::string_view kCannotCreate[] = {"Unable to create ", "."};  // around the name
+
+// The report that completes the "Processing" line: ", N lines in S seconds." and an empty line.
+inline constexpr std::string_view kReportStart = ", ";
+inline constexpr std::string_view kReportLines = " lines in ";
+inline constexpr std::string_view kReportSeconds = " seconds.";
 
 // The section `--help` adds behind the usage screen, each line followed by a line end.
 inline constexpr std::string_view kHelpLines[] = {

@@ -7,8 +7,9 @@
 #include <new>
 #include <span>
 
-#include "driver/format_lines.h"
 #include "format/commands.h"
+#include "textio/aligned_writer.h"
+#include "textio/format_lines.h"
 #include "textio/output_spool.h"
 
 namespace tavo {
@@ -76,7 +77,7 @@ struct Pipeline {
   bool writing = false;          // a worker is writing output
   bool inputDone = false;        // the last block is among those handed over
   bool failed = false;           // a read or a write failed: every thread stops
-  int systemError = 0;           // the system's code for a write that failed
+  platform::IoResult failure;    // the read or write that failed
   bool stopping = false;         // the pipeline is being taken down
   platform::File output;
   AlignedWriter writer;  // used by the worker that writes
@@ -101,8 +102,9 @@ void FailLocked(Pipeline& pipeline) {
   for (Output& output : pipeline.outputs) output.written.notify_all();
 }
 
-void Fail(Pipeline& pipeline) {
+void Fail(Pipeline& pipeline, const platform::IoResult& failure) {
   const std::lock_guard<std::mutex> guard(pipeline.lock);
+  pipeline.failure = failure;
   FailLocked(pipeline);
 }
 
@@ -127,10 +129,11 @@ void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
     const bool last = pipeline.inputDone && outputs[count - 1]->laidOut &&
                       pipeline.done + count == pipeline.filled;
     guard.unlock();
-    const bool wrote = WriteAligned(pipeline.writer, pipeline.output, {pieces.data(), count}, last);
+    const platform::IoResult wrote =
+        WriteAligned(pipeline.writer, pipeline.output, {pieces.data(), count}, last);
     guard.lock();
     if (!wrote) {
-      pipeline.systemError = platform::LastError();
+      pipeline.failure = wrote;
       FailLocked(pipeline);
       return;
     }
@@ -150,8 +153,8 @@ void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
 
 // Hands the block's output on, and writes it with whatever lies ready in front and behind it
 // when no other worker is writing; at the end of the block its input is free. Output that does
-// not end the block is waited for, as the spool is needed again. False when the run has failed.
-bool PassOutput(Pipeline& pipeline, Input& input, Output& output, bool blockEnds) {
+// not end the block is waited for, as the spool is needed again. Fails when the run has failed.
+platform::IoResult PassOutput(Pipeline& pipeline, Input& input, Output& output, bool blockEnds) {
   std::unique_lock<std::mutex> guard(pipeline.lock);
   output.ready = true;
   output.laidOut = blockEnds;
@@ -174,7 +177,7 @@ bool PassOutput(Pipeline& pipeline, Input& input, Output& output, bool blockEnds
     output.written.wait(guard, [&] { return !output.ready || pipeline.failed; });
     --output.waiters;
   }
-  return !pipeline.failed;
+  return pipeline.failed ? pipeline.failure : platform::IoResult{};
 }
 
 void WorkerLoop(void* shared) {
@@ -291,8 +294,9 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
   return pipeline;
 }
 
-bool RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& output,
-                 const FormatState& format, LineCounts& counts, int& systemError) {
+platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source,
+                               const platform::File& output, const FormatState& format,
+                               LineCounts& counts) {
   {
     // Set before the first block is handed over, which the workers see under the lock.
     const std::lock_guard<std::mutex> guard(pipeline.lock);
@@ -309,15 +313,13 @@ bool RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& o
         pipeline.inputFreed.wait(guard);
       }
       pipeline.readerWaits = false;
-      if (pipeline.failed) {
-        systemError = pipeline.systemError;
-        return false;
-      }
+      if (pipeline.failed) return pipeline.failure;
     }
-    if (!ReadBlock(source, {input.bytes.get(), pipeline.chunkBytes}, input.block)) {
-      systemError = platform::LastError();
-      Fail(pipeline);
-      return false;
+    if (const platform::IoResult read =
+            ReadBlock(source, {input.bytes.get(), pipeline.chunkBytes}, input.block);
+        !read) {
+      Fail(pipeline, read);
+      return read;
     }
     input.start = settings;
     if (!input.block.last) settings = ApplyBlockCommands(input.block, settings);
@@ -340,12 +342,9 @@ bool RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& o
   std::unique_lock<std::mutex> guard(pipeline.lock);
   pipeline.inputFreed.wait(guard,
                            [&] { return pipeline.done == pipeline.filled || pipeline.failed; });
-  if (pipeline.failed) {
-    systemError = pipeline.systemError;
-    return false;
-  }
+  if (pipeline.failed) return pipeline.failure;
   AddCounts(counts, pipeline.counts);
-  return true;
+  return {};
 }
 
 }  // namespace tavo

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "driver/format_lines.h"
 #include "format/format_state.h"
+#include "textio/line_counts.h"
 #include "textio/line_source.h"
 #include "textio/platform.h"
 
@@ -44,9 +44,10 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget,
 
 /// Reads `source` to its end and writes the formatted lines to `output`, starting from the
 /// settings `format`; adds the lines read and cut to `counts`. After a failed read or write no more
-/// is written, and the file holds a front of the output. False when reading or writing fails,
-/// with the system's code for the failure in `systemError`. A pipeline runs once.
-[[nodiscard]] bool RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& output,
-                               const FormatState& format, LineCounts& counts, int& systemError);
+/// is written, and the file holds a front of the output. Fails when reading or writing fails. A
+/// pipeline runs once.
+[[nodiscard]] platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source,
+                                             const platform::File& output,
+                                             const FormatState& format, LineCounts& counts);
 
 }  // namespace tavo

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "driver/format_lines.h"
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/stopwatch.h"
+#include "textio/console.h"
+#include "textio/format_lines.h"
 #include "textio/line_source.h"
 #include "textio/platform.h"
 #include "textutil/text_to_number.h"
@@ -14,73 +15,56 @@ namespace tavo {
 
 namespace {
 
-using platform::kSystemLineEnd;
-
-// The usage screen, with the `--help` section behind it when asked for.
-template <std::size_t N>
-bool WriteLines(const std::string_view (&lines)[N], bool toStandardOutput) {
-  std::string_view text[2 * N];
-  for (std::size_t i = 0; i < N; ++i) {
-    text[2 * i] = lines[i];
-    text[2 * i + 1] = kSystemLineEnd;
-  }
-  if (toStandardOutput) return platform::WriteStandardOutput(text);
-  platform::WriteConsole(text);
-  return true;
-}
-
-// Formats the whole input on this thread, `buffer` holding one block at a time. On a failure
-// `systemError` gets the system's code for it.
-bool ConvertOnOneThread(LineSource& source, std::span<unsigned char> buffer, LineSpool& spool,
-                        RunState& run) {
+// Formats the whole input on this thread, `buffer` holding one block at a time.
+platform::IoResult ConvertOnOneThread(LineSource& source, std::span<unsigned char> buffer,
+                                      LineSpool& spool, RunState& run) {
   for (;;) {
     LineBlock block;
-    if (!ReadBlock(source, buffer, block)) {
-      run.systemError = platform::LastError();
-      return false;
-    }
+    if (const platform::IoResult read = ReadBlock(source, buffer, block); !read) return read;
     // Output is held across blocks, until the spool is full or the input ends.
     const auto flush = [&](bool blockEnds) {
-      if ((blockEnds && !block.last && HasRoomForLine(spool)) || FlushSpool(spool)) return true;
-      run.systemError = platform::LastError();
-      return false;
+      if (blockEnds && !block.last && HasRoomForLine(spool)) return platform::IoResult{};
+      return FlushSpool(spool);
     };
     LineCounts counts;
-    if (!FormatBlock(block, run.format, spool, counts, flush)) return false;
+    if (const platform::IoResult formatted = FormatBlock(block, run.format, spool, counts, flush);
+        !formatted) {
+      return formatted;
+    }
     AddCounts(run.counts, counts);
-    if (block.last) return true;
+    if (block.last) return {};
   }
 }
 
 // The warnings of a run that succeeded, each a line of its own.
 void WriteWarnings(const RunState& run) {
   if (run.counts.cutLines > 0) {
-    platform::WriteConsoleLine({kCutLines, View(NumberToText(run.counts.cutLines)), kCutFirst,
-                                View(NumberToText(run.counts.firstCutLine)), kCutEnd});
+    WriteConsoleLine({kCutLines, View(NumberToText(run.counts.cutLines)), kCutFirst,
+                      View(NumberToText(run.counts.firstCutLine)), kCutEnd});
   }
   // A Ctrl-Z that marks the end of a file, or one padded with more, leaves nothing out.
   if (run.ctrlZ.found && run.ctrlZ.otherBytesAfter) {
     const std::uint64_t line = run.counts.lineCount + (run.ctrlZ.atLineStart ? 1 : 0);
-    platform::WriteConsoleLine({kCtrlZLine, View(NumberToText(line)), kCtrlZBytes,
-                                View(NumberToText(run.ctrlZ.bytesAfter)), kCtrlZEnd});
+    WriteConsoleLine({kCtrlZLine, View(NumberToText(line)), kCtrlZBytes,
+                      View(NumberToText(run.ctrlZ.bytesAfter)), kCtrlZEnd});
   }
   const OptionNotes& notes = run.notes;
   if (notes.notUnderstood.length > 0) {
-    platform::WriteConsoleLine({kNotUnderstood, View(notes.notUnderstood), kNotUnderstoodEnd});
+    WriteConsoleLine({kNotUnderstood, Outside{View(notes.notUnderstood)}, kNotUnderstoodEnd});
   }
   if (notes.widthRejected) {
-    platform::WriteConsoleLine(
-        {kWidthKey, kRejectedValue, View(notes.widthValue), kRejectedValueEnd});
+    WriteConsoleLine({kWidthKey, kRejectedValue, Outside{View(notes.widthValue)}, kRejectedValueEnd});
   }
   if (notes.marginRejected) {
-    platform::WriteConsoleLine(
-        {kMarginKey, kRejectedValue, View(notes.marginValue), kRejectedValueEnd});
+    WriteConsoleLine(
+        {kMarginKey, kRejectedValue, Outside{View(notes.marginValue)}, kRejectedValueEnd});
   }
 }
 
-// Two names lead to one file: equal as names (two "-" are two streams), or one regular file.
+// Two names lead to one file: equal as names (two standard streams are two), or one regular file.
 bool SameFile(const RunState& run) {
-  const bool bothStreams = run.inputName == "-" && run.outputName == "-";
+  const bool bothStreams =
+      run.inputName == platform::kStandardStream && run.outputName == platform::kStandardStream;
   return (!bothStreams && platform::NamesEqual(run.inputName, run.outputName)) ||
          platform::SameRegularFile(run.inputName, run.outputName);
 }
@@ -90,8 +74,8 @@ bool SameFile(const RunState& run) {
 int ConvertFile(RunState& run, std::size_t spoolBudget, int workers, std::size_t chunkBytes) {
   run.systemError = 0;
   LineSource source;
-  if (!OpenLineSource(source, run.inputName)) {
-    run.systemError = platform::LastError();
+  if (const platform::IoResult opened = OpenLineSource(source, run.inputName); !opened) {
+    run.systemError = opened.error;
     return kExitInputNotFound;
   }
   if (workers == kWorkersForMachine) {
@@ -110,24 +94,24 @@ int ConvertFile(RunState& run, std::size_t spoolBudget, int workers, std::size_t
       return kExitNoMemory;
     }
   }
-  if (!OpenOutput(spool, run.outputName)) {
-    run.systemError = platform::LastError();
+  if (const platform::IoResult created = OpenOutput(spool, run.outputName); !created) {
+    run.systemError = created.error;
     CloseLineSource(source);
     return kExitCannotCreate;
   }
   run.counts = {};
-  const bool converted =
-      pipeline != nullptr
-          ? RunPipeline(*pipeline, source, spool.file, run.format, run.counts, run.systemError)
-          : ConvertOnOneThread(source, {block.get(), kReadBlockSize}, spool, run);
+  const platform::IoResult converted =
+      pipeline != nullptr ? RunPipeline(*pipeline, source, spool.file, run.format, run.counts)
+                          : ConvertOnOneThread(source, {block.get(), kReadBlockSize}, spool, run);
   run.ctrlZ = source.ctrlZ;
   CloseLineSource(source);
   if (!converted) {
+    run.systemError = converted.error;
     AbandonOutput(spool);
     return kExitDiskIo;
   }
-  if (!CloseOutput(spool)) {
-    run.systemError = platform::LastError();
+  if (const platform::IoResult closed = CloseOutput(spool); !closed) {
+    run.systemError = closed.error;
     return kExitDiskIo;
   }
   return kExitOk;
@@ -137,27 +121,25 @@ int ReportError(int code, const RunState& run) {
   // The open "Processing" line is ended, and the message stands between empty lines, unless
   // the run is quiet.
   if (!run.quiet) {
-    platform::WriteConsoleLine({});
-    platform::WriteConsoleLine({});
+    WriteConsoleLine({});
+    WriteConsoleLine({});
   }
   switch (code) {
     case kExitInputNotFound:
-      platform::WriteConsoleLine({kFileNotFound[0], run.inputName, kFileNotFound[1]});
+      WriteConsoleLine({kFileNotFound[0], Outside{run.inputName}, kFileNotFound[1]});
       break;
     case kExitCannotCreate:
-      platform::WriteConsoleLine({kCannotCreate[0], run.outputName, kCannotCreate[1]});
+      WriteConsoleLine({kCannotCreate[0], Outside{run.outputName}, kCannotCreate[1]});
       break;
     case kExitNoMemory:
-      platform::WriteConsoleLine({kNotEnoughMemory});
+      WriteConsoleLine({kNotEnoughMemory});
       break;
     default:
-      platform::WriteConsoleLine({kDiskIoError});
+      WriteConsoleLine({kDiskIoError});
       break;
   }
-  if (code != kExitNoMemory && run.systemError != 0) {
-    platform::WriteConsoleLine({View(platform::ReasonFor(run.systemError))});
-  }
-  if (!run.quiet) platform::WriteConsoleLine({});
+  if (code != kExitNoMemory) WriteReasonLine(run.systemError);
+  if (!run.quiet) WriteConsoleLine({});
   return code;
 }
 
@@ -167,54 +149,54 @@ int RunTavo(std::span<const std::string_view> parameters) {
   // Asked for as the only parameter, the usage screen and the version go to the standard
   // output, where a user who asked for them can page or capture them.
   if (parameters.size() == 1 && (parameters[0] == "--help" || parameters[0] == "--version")) {
-    bool written = false;
+    platform::IoResult written;
     if (parameters[0] == "--help") {
-      written = WriteLines(kUsageLines, true) && WriteLines(kHelpLines, true);
+      written = WriteTextLines(kUsageLines, true);
+      if (written) written = WriteTextLines(kHelpLines, true);
     } else {
-      const std::string_view version[] = {"tavo ", kVersion, kSystemLineEnd, kNotice,
-                                          kSystemLineEnd};
-      written = platform::WriteStandardOutput(version);
+      written = WriteVersion("tavo");
     }
     if (written) return kExitOk;
     RunState failed;
-    failed.systemError = platform::LastError();
+    failed.systemError = written.error;
     return ReportError(kExitDiskIo, failed);
   }
   // Without both names there is nothing to do: the usage screen says what is missing.
   if (parameters.size() < 2) {
-    (void)WriteLines(kUsageLines, false);
+    (void)WriteTextLines(kUsageLines, false);
     return kExitUsage;
   }
   RunState run;
   ParseOptions(parameters, run);
   if (SameFile(run)) {
-    platform::WriteConsoleLine({kSameFileRefusal});
+    WriteConsoleLine({kSameFileRefusal});
     return kExitSameFile;
   }
   // On a terminal the "Processing" line shows at once and the report completes it; elsewhere
   // each line is written whole, so that the lines of runs side by side never mix.
   const bool showsAtOnce = !run.quiet && platform::StandardErrorIsTerminal();
   if (!run.quiet) {
-    platform::WriteConsoleLine({});
-    platform::WriteConsoleLine({kBannerBeforeVersion, kVersion, kBannerBeforeNotice, kNotice});
-    platform::WriteConsoleLine({});
+    WriteConsoleLine({});
+    WriteConsoleLine({kBannerBeforeVersion, kVersion, kBannerBeforeNotice, kNotice});
+    WriteConsoleLine({});
   }
   StartTimer(run);
   // The "Processing" line, and behind it the report of a run that succeeds.
-  std::string_view line[] = {kProcessing, run.inputName, kInto, run.outputName, {}};
-  const std::span<const std::string_view> front(line, 4);
-  if (showsAtOnce) platform::WriteConsole(front);
+  ConsolePiece line[] = {kProcessing, Outside{run.inputName}, kInto, Outside{run.outputName}, ""};
+  const std::span<const ConsolePiece> front(line, 4);
+  if (showsAtOnce) WriteConsolePieces(front, false);
   const int status = ConvertFile(run);
   if (status != kExitOk) {
-    if (!run.quiet && !showsAtOnce) platform::WriteConsole(front);
+    if (!run.quiet && !showsAtOnce) WriteConsolePieces(front, false);
     return ReportError(status, run);
   }
   StopTimer(run);
   if (!run.quiet) {
     const ShortString report = RunReport(run.counts.lineCount, run.stopwatch);
     line[4] = View(report);
-    platform::WriteConsole(showsAtOnce ? std::span<const std::string_view>(line + 4, 1)
-                                       : std::span<const std::string_view>(line));
+    WriteConsolePieces(showsAtOnce ? std::span<const ConsolePiece>(line + 4, 1)
+                                   : std::span<const ConsolePiece>(line),
+                       false);
   }
   WriteWarnings(run);
   return kExitOk;

@@ -9,19 +9,10 @@
 
 #include "driver/pipeline.h"
 #include "driver/run_state.h"
+#include "textio/console.h"
 #include "textio/output_spool.h"
 
 namespace tavo {
-
-enum ExitStatus : int {
-  kExitOk = 0,
-  kExitInputNotFound = 1,
-  kExitCannotCreate = 2,
-  kExitDiskIo = 3,
-  kExitSameFile = 4,
-  kExitNoMemory = 5,
-  kExitUsage = 64,  // a parameter is missing: a command-line usage error, as sysexits.h has it
-};
 
 /// As many layout threads as pay on the CPUs this process may use, for the input opened.
 inline constexpr int kWorkersForMachine = -1;

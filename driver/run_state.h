@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/format_lines.h"
 #include "format/format_state.h"
-#include "textio/line_source.h"
+#include "textio/line_counts.h"
 #include "textutil/short_string.h"
 
 namespace tavo {

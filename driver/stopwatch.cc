@@ -30,11 +30,10 @@ ShortString FormatSeconds(std::int64_t hundredths) {
 }
 
 ShortString RunReport(std::uint64_t lineCount, std::int64_t hundredths) {
-  ShortString report = MakeShort(", ");
+  ShortString report = MakeShort(kReportStart);
   for (const ShortString& piece :
-       {NumberToText(lineCount), MakeShort(" lines in "), FormatSeconds(hundredths),
-        MakeShort(" seconds."), MakeShort(platform::kSystemLineEnd),
-        MakeShort(platform::kSystemLineEnd)}) {
+       {NumberToText(lineCount), MakeShort(kReportLines), FormatSeconds(hundredths),
+        MakeShort(kReportSeconds), MakeShort(kSystemLineEnd), MakeShort(kSystemLineEnd)}) {
     report = Concat(report, piece);
   }
   return report;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "format/display_codes.h"
+#include "textutil/chars.h"
 #include "textutil/simd.h"
 #include "textutil/text_to_number.h"
 
@@ -49,10 +50,6 @@ constexpr CommandSet kSettingCommands = [] {
   }
   return set;
 }();
-
-// A letter's lower case is its capital with this bit set, and no other byte becomes a lower-case
-// letter that way.
-constexpr unsigned char kCaseBit = 0x20;
 
 // The command a letter names, in either case; kCommandCount for any other byte.
 int CommandIndex(unsigned char byte) {

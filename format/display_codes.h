@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "textutil/chars.h"
+
 namespace tavo {
 
 inline constexpr char kCaret = '^';
@@ -46,7 +48,7 @@ constexpr std::array<DisplayCode, 256> MakePairCodes() {
   codes[static_cast<unsigned char>(kCaret)] = DisplayCode::kCaret;
   for (const CodeLetter& letter : kCodeLetters) {
     codes[static_cast<unsigned char>(letter.letter)] = letter.code;
-    codes[static_cast<unsigned char>(letter.letter - 'A' + 'a')] = letter.code;
+    codes[LowerChar(static_cast<unsigned char>(letter.letter))] = letter.code;
   }
   return codes;
 }
@@ -56,13 +58,6 @@ inline constexpr std::array<DisplayCode, 256> kPairCodes = MakePairCodes();
 // Stored characters of each kind of pair that take no column on screen, in DisplayCode order:
 // '^A' and '^C' count the two characters behind the letter as well.
 inline constexpr std::array<int, 8> kHiddenByCode = {0, 1, 2, 2, 2, 2, 4, 3};
-
-constexpr int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 }  // namespace display_codes_detail
 
@@ -89,8 +84,8 @@ inline int HiddenByCode(DisplayCode code) {
 /// the high digit; -1 when the line does not go on with two hex digits there.
 inline int CodeValue(std::string_view line, std::size_t at) {
   if (line.size() < at + kValuedCodeLength) return -1;
-  const int high = display_codes_detail::HexDigitValue(line[at + kPairLength]);
-  const int low = display_codes_detail::HexDigitValue(line[at + kPairLength + 1]);
+  const int high = DigitValue(static_cast<unsigned char>(line[at + kPairLength]), true);
+  const int low = DigitValue(static_cast<unsigned char>(line[at + kPairLength + 1]), true);
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 

@@ -6,6 +6,7 @@
 
 #include "format/commands.h"
 #include "format/visible_width.h"
+#include "textutil/chars.h"
 #include "textutil/justify.h"
 
 namespace tavo {
@@ -26,9 +27,9 @@ bool JustifiesLine(const ShortString& line, const ShortString& nextLine, const F
 LaidOutLine Compose(unsigned char* out, int spaces, std::string_view text) {
   const std::size_t lead = std::min(spaces, kMaxShortLength);
   const std::size_t kept = std::min(text.size(), kMaxShortLength - lead);
-  std::memset(out, ' ', lead);
+  std::memset(out, kSpace, lead);
   CopyText(out + lead, reinterpret_cast<const unsigned char*>(text.data()), kept);
-  return {lead + kept, text.find_first_not_of(' ', kept) != std::string_view::npos};
+  return {lead + kept, text.find_first_not_of(static_cast<char>(kSpace), kept) != std::string_view::npos};
 }
 
 // A paragraph line: the body behind the leading spaces (the indent) is widened so that margin,
@@ -36,14 +37,14 @@ LaidOutLine Compose(unsigned char* out, int spaces, std::string_view text) {
 LaidOutLine LayOutParagraphLine(const ShortString& line, const FormatState& format,
                                 unsigned char* out) {
   const std::string_view text = View(line);
-  const int indent = static_cast<int>(std::min(text.find_first_not_of(' '), text.size()));
+  const int indent = static_cast<int>(std::min(text.find_first_not_of(static_cast<char>(kSpace)), text.size()));
   const std::string_view body = text.substr(indent);
   const int prefix = format.margin + indent;
   const int target = format.width + HiddenWidth(body) - indent - format.margin;
   if (target <= 0) return Compose(out, prefix, body);
   const auto length = static_cast<std::uint8_t>(std::min(target, kMaxTarget));
   if (prefix + std::max<int>(length, static_cast<int>(body.size())) <= kMaxShortLength) {
-    std::memset(out, ' ', prefix);
+    std::memset(out, kSpace, prefix);
     const auto* bodyChars = reinterpret_cast<const unsigned char*>(body.data());
     const int widened = JustifyInto(bodyChars, static_cast<int>(body.size()), length,
                                     format.justifyType, out + prefix);
@@ -64,7 +65,7 @@ std::optional<LaidOutLine> LayoutLine(ShortString& currentLine, const ShortStrin
   format = Apply(format, commands);
   if (commands.commandOnly) return std::nullopt;
   const std::string_view text = View(currentLine);
-  if (IsDirectiveLine(currentLine)) return Compose(out, 0, text.substr(text.find('!')));
+  if (IsDirectiveLine(currentLine)) return Compose(out, 0, text.substr(text.find(kDirectiveMark)));
   if (JustifiesLine(currentLine, nextLine, format, commands)) {
     return LayOutParagraphLine(currentLine, format, out);
   }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "format/display_codes.h"
+#include "textutil/chars.h"
 
 namespace tavo {
 
@@ -19,8 +20,8 @@ int HiddenWidth(std::string_view text) {
 
 bool IsDirectiveLine(const ShortString& line) {
   int i = 1;
-  while (CharAt(line, i) == ' ') ++i;
-  return CharAt(line, i) == '!';
+  while (CharAt(line, i) == kSpace) ++i;
+  return CharAt(line, i) == kDirectiveMark;
 }
 
 }  // namespace tavo

@@ -13,7 +13,10 @@ namespace tavo {
 /// nothing but '^A' pairs gives its full count, well above 255.
 int HiddenWidth(std::string_view text);
 
-/// True when the first character that is not a space (code 32) is '!'.
+/// The first character of a directive line that is not a space.
+inline constexpr char kDirectiveMark = '!';
+
+/// True when the first character that is not a space (code 32) is kDirectiveMark.
 bool IsDirectiveLine(const ShortString& line);
 
 }  // namespace tavo

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/textutil/justify_reference.h"
+#include "textutil/justify_reference.h"
 #include "textutil/justify.h"
 #include "textutil/justify_kernel.h"
 #include "textutil/short_string.h"

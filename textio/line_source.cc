@@ -6,15 +6,12 @@
 #include <cstring>
 #include <optional>
 
+#include "textutil/chars.h"
 #include "textutil/simd.h"
 
 namespace tavo {
 
 namespace {
-
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kCtrlZ = 26;
 
 bool EndsLine(unsigned char byte) { return byte == kCarriageReturn || byte == kLineFeed; }
 
@@ -119,8 +116,8 @@ std::size_t ShortenOverlongLines(unsigned char* bytes, std::size_t size) {
 }
 
 // Notes the Ctrl-Z at bytes[at], the bytes read behind it up to `end`, and the rest of the input,
-// read to its end and dropped. False when reading fails.
-bool CountAfterCtrlZ(LineSource& source, const unsigned char* bytes, std::size_t at,
+// read to its end and dropped.
+platform::IoResult CountAfterCtrlZ(LineSource& source, const unsigned char* bytes, std::size_t at,
                      std::size_t end) {
   const auto other = [](const unsigned char* from, const unsigned char* to) {
     return std::any_of(from, to, [](unsigned char c) { return c != kCtrlZ; });
@@ -132,22 +129,22 @@ bool CountAfterCtrlZ(LineSource& source, const unsigned char* bytes, std::size_t
   ctrlZ.otherBytesAfter = other(bytes + at + 1, bytes + end);
   unsigned char rest[16 * 1024];
   for (;;) {
-    const long got = platform::Read(source.file, rest, sizeof rest);
-    if (got < 0) return false;
-    if (got == 0) return true;
-    ctrlZ.bytesAfter += static_cast<std::uint64_t>(got);
-    ctrlZ.otherBytesAfter = ctrlZ.otherBytesAfter || other(rest, rest + got);
+    const platform::IoResult got = platform::Read(source.file, rest, sizeof rest);
+    if (!got || got.bytes == 0) return got;
+    ctrlZ.bytesAfter += got.bytes;
+    ctrlZ.otherBytesAfter = ctrlZ.otherBytesAfter || other(rest, rest + got.bytes);
   }
 }
 
 }  // namespace
 
-bool OpenLineSource(LineSource& source, std::string_view name) {
+platform::IoResult OpenLineSource(LineSource& source, std::string_view name) {
   source = LineSource{};
   return platform::OpenRead(name, source.file);
 }
 
-bool ReadBlock(LineSource& source, std::span<unsigned char> buffer, LineBlock& block) {
+platform::IoResult ReadBlock(LineSource& source, std::span<unsigned char> buffer,
+                             LineBlock& block) {
   unsigned char* const bytes = buffer.data();
   std::size_t filled = source.carriedSize;
   if (filled > 0) std::memmove(bytes, source.carried, filled);
@@ -155,32 +152,36 @@ bool ReadBlock(LineSource& source, std::span<unsigned char> buffer, LineBlock& b
   source.carriedSize = 0;
   for (;;) {
     while (!source.inputEnded && filled < buffer.size()) {
-      const long got = platform::Read(source.file, bytes + filled, buffer.size() - filled);
-      if (got < 0) return false;
-      if (got == 0) {
+      const platform::IoResult got =
+          platform::Read(source.file, bytes + filled, buffer.size() - filled);
+      if (!got) return got;
+      if (got.bytes == 0) {
         source.inputEnded = true;
         break;
       }
-      const auto* ctrlZ = static_cast<const unsigned char*>(
-          std::memchr(bytes + filled, kCtrlZ, static_cast<std::size_t>(got)));
+      const auto* ctrlZ =
+          static_cast<const unsigned char*>(std::memchr(bytes + filled, kCtrlZ, got.bytes));
       if (ctrlZ != nullptr) {
-        const std::size_t end = filled + static_cast<std::size_t>(got);
+        const std::size_t end = filled + got.bytes;
         filled = static_cast<std::size_t>(ctrlZ - bytes);
         source.inputEnded = true;
-        if (!CountAfterCtrlZ(source, bytes, filled, end)) return false;
+        if (const platform::IoResult counted = CountAfterCtrlZ(source, bytes, filled, end);
+            !counted) {
+          return counted;
+        }
         break;
       }
-      filled += static_cast<std::size_t>(got);
+      filled += got.bytes;
     }
     if (source.inputEnded) {
       block = LineBlock{bytes, filled, filled, true};
-      return true;
+      return {};
     }
     if (const std::optional<Cut> cut = CutAtLineStarts(bytes, filled)) {
       block = LineBlock{bytes, cut->ownEnd, cut->viewEnd, false};
       source.carried = bytes + cut->ownEnd;
       source.carriedSize = filled - cut->ownEnd;
-      return true;
+      return {};
     }
     filled = ShortenOverlongLines(bytes, filled);
   }

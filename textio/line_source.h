@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "textio/line_counts.h"
 #include "textio/platform.h"
 #include "textutil/short_string.h"
 
@@ -21,15 +22,6 @@ inline constexpr std::size_t kReadBlockSize = 128 * 1024;
 /// The smallest block: room for two lines of 255 characters and their line ends, whatever the
 /// lines that precede them were.
 inline constexpr std::size_t kLeastBlockSize = 1024;
-
-/// A Ctrl-Z that ended the input, and what the input held behind it, read to its end but not
-/// formatted.
-struct CtrlZEnd {
-  bool found = false;
-  bool atLineStart = false;      // a line end stands right in front of it
-  std::uint64_t bytesAfter = 0;  // the bytes behind it
-  bool otherBytesAfter = false;  // one of them is not a Ctrl-Z
-};
 
 struct LineSource {
   platform::File file;
@@ -50,16 +42,17 @@ struct LineBlock {
   bool last = false;
 };
 
-/// Opens an existing file for reading only; "-" and "/dev/stdin" name the standard input. False
-/// when it cannot be opened or is a directory.
-[[nodiscard]] bool OpenLineSource(LineSource& source, std::string_view name);
+/// Opens an existing file for reading only; platform::kStandardStream and "/dev/stdin" name the
+/// standard input. Fails when it cannot be opened or is a directory.
+[[nodiscard]] platform::IoResult OpenLineSource(LineSource& source, std::string_view name);
 
 /// Reads the next block into `buffer` (at least kLeastBlockSize bytes): first the bytes the block
 /// before left over, then fresh input up to the buffer's size, the end of the file or a Ctrl-Z.
 /// Behind a Ctrl-Z the input is read to its end and counted.
 /// `buffer` may be the buffer of the block before; otherwise that buffer must stay as it is
-/// until this call returns. False when reading fails.
-[[nodiscard]] bool ReadBlock(LineSource& source, std::span<unsigned char> buffer, LineBlock& block);
+/// until this call returns. Fails when reading fails.
+[[nodiscard]] platform::IoResult ReadBlock(LineSource& source, std::span<unsigned char> buffer,
+                                           LineBlock& block);
 
 void CloseLineSource(LineSource& source);
 

@@ -1,21 +1,19 @@
 // The one place that talks to the operating system: files read and written in large blocks,
 // the standard streams, the console (standard error), the command line, threads, the CPUs the
-// process may use and a monotonic clock. platform_posix.cc and platform_windows.cc implement it;
-// nothing else knows which system runs. Nothing here allocates in a way that can throw.
+// process may use and a monotonic clock. platform_posix.cc and platform_windows.cc implement it,
+// platform.cc what both systems do alike; nothing else knows which system runs. Every call that
+// can fail gives its result as a value, with the system's code for a failure. Nothing here
+// allocates in a way that can throw.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <type_traits>
-
-#include "textutil/short_string.h"
 
 namespace tavo::platform {
 
@@ -58,6 +56,10 @@ struct File {
 /// other write instead of ending the process (POSIX).
 void PrepareProcess();
 
+/// The name that stands for a standard stream: the standard input as an input, the standard
+/// output as an output.
+inline constexpr std::string_view kStandardStream = "-";
+
 /// The parameters of the command line and the memory they are held in.
 struct CommandLine {
   std::span<const std::string_view> parameters;
@@ -70,37 +72,51 @@ struct CommandLine {
 /// cannot be had.
 [[nodiscard]] bool ReadCommandLine(int argc, char** argv, CommandLine& commandLine);
 
-/// Opens an existing file for reading only. False when it cannot be opened or is a directory.
-/// "-" and "/dev/stdin" read the standard input the process was given.
-[[nodiscard]] bool OpenRead(std::string_view name, File& file);
+/// What a call to the file system gave: success, or failure with the system's code for it
+/// (errno, or GetLastError on Windows; 0 where the system gave none, as for a disk that takes
+/// no more bytes without saying why).
+struct IoResult {
+  bool ok = true;
+  int error = 0;
+  std::size_t bytes = 0;  // for Read: the bytes read, 0 at the end of the file
 
-/// Creates `name`, or empties an existing file of that name, for writing. False on failure.
-/// "-", "/dev/stdout" and any name of the file the standard output already writes to write
-/// through the standard output, so that an appending redirection is neither reopened nor emptied.
-[[nodiscard]] bool CreateWrite(std::string_view name, File& file);
+  explicit operator bool() const { return ok; }
+};
+
+inline IoResult Failed(int error) { return IoResult{false, error, 0}; }
+
+/// Opens an existing file for reading only. Fails when it cannot be opened or is a directory.
+/// kStandardStream and "/dev/stdin" read the standard input the process was given.
+[[nodiscard]] IoResult OpenRead(std::string_view name, File& file);
+
+/// Creates `name`, or empties an existing file of that name, for writing. kStandardStream,
+/// "/dev/stdout" and any name of the file the standard output already writes to write through
+/// the standard output, so that an appending redirection is neither reopened nor emptied.
+[[nodiscard]] IoResult CreateWrite(std::string_view name, File& file);
 
 /// The size of an open regular file; nothing for a pipe, a terminal or another device.
 std::optional<std::uint64_t> RegularFileSize(const File& file);
 
-/// Reads up to `size` bytes: the number read, 0 at the end of the file, -1 when the read fails.
-/// An interrupted read is retried.
-long Read(const File& file, unsigned char* buffer, std::size_t size);
+/// Reads up to `size` bytes into `buffer`; `bytes` of the result tells how many were read, 0 at
+/// the end of the file. An interrupted read is retried.
+[[nodiscard]] IoResult Read(const File& file, unsigned char* buffer, std::size_t size);
 
-/// Hands all `size` bytes to the file, retrying short and interrupted writes. False when the
+/// Hands all `size` bytes to the file, retrying short and interrupted writes. Fails when the
 /// file accepts no more (a full disk) or the write fails.
-[[nodiscard]] bool Write(const File& file, const unsigned char* bytes, std::size_t size);
+[[nodiscard]] IoResult Write(const File& file, const unsigned char* bytes, std::size_t size);
 
 /// Hands all the bytes of `pieces` to the file in order, as Write does; where the system can, in
 /// one call, which lets it take large writes a large page at a time.
-[[nodiscard]] bool WriteGathered(const File& file,
-                                 std::span<const std::span<const unsigned char>> pieces);
+[[nodiscard]] IoResult WriteGathered(const File& file,
+                                     std::span<const std::span<const unsigned char>> pieces);
 
-/// Closes the file (a borrowed stream stays open); false when the system reports a failure.
-bool Close(File& file);
+/// Closes the file (a borrowed stream stays open).
+IoResult Close(File& file);
 
 /// True when both names lead to one existing regular file (the same device and inode, or file
-/// identity on Windows): formatting it into itself would empty it while it is read. "-" is the
-/// standard input as the input name and the standard output as the output name.
+/// identity on Windows): formatting it into itself would empty it while it is read.
+/// kStandardStream is the standard input as the input name and the standard output as the
+/// output name.
 bool SameRegularFile(std::string_view inputName, std::string_view outputName);
 
 /// Writes the pieces to the console (standard error, unbuffered) in one write where the system
@@ -108,8 +124,8 @@ bool SameRegularFile(std::string_view inputName, std::string_view outputName);
 /// cannot be written to is no reason to stop formatting a file, so failures are ignored.
 void WriteConsole(std::span<const std::string_view> pieces);
 
-/// Writes the pieces to the standard output; false when that fails.
-bool WriteStandardOutput(std::span<const std::string_view> pieces);
+/// Writes the pieces to the standard output.
+[[nodiscard]] IoResult WriteStandardOutput(std::span<const std::string_view> pieces);
 
 /// A monotonic clock in hundredths of a second: unaffected by midnight or clock changes.
 std::int64_t MonotonicHundredths();
@@ -135,25 +151,6 @@ struct Thread {
 /// Waits for a started thread to end.
 void JoinThread(Thread& thread);
 
-/// The line end of text for this system's users, on the console and in the texts written to
-/// the standard output: LF, or CR LF on Windows.
-#ifdef _WIN32
-inline constexpr std::string_view kSystemLineEnd = "\r\n";
-#else
-inline constexpr std::string_view kSystemLineEnd = "\n";
-#endif
-
-/// One line of the console: the pieces (at most eight) and the system's line end, in one
-/// write, with no heap: it also reports that memory ran out.
-inline void WriteConsoleLine(std::initializer_list<std::string_view> pieces) {
-  constexpr std::size_t kMostPieces = 8;
-  std::string_view line[kMostPieces + 1];
-  const std::size_t count = std::min(pieces.size(), kMostPieces);
-  std::copy_n(pieces.begin(), count, line);
-  line[count] = kSystemLineEnd;
-  WriteConsole({line, count + 1});
-}
-
 /// True when the standard output is a terminal (a console on Windows).
 bool StandardOutputIsTerminal();
 
@@ -167,12 +164,14 @@ bool EnableTerminalSequences();
 /// Puts back the terminal mode that EnableTerminalSequences found.
 void RestoreTerminal();
 
-/// The system's code for the failure of the call that failed last on this thread: errno, or
-/// GetLastError on Windows; 0 when the system gave none.
-int LastError();
+/// The system's words for a failure code, as a sentence in UTF-8: "No such file or directory."
+struct Reason {
+  char text[256];
+  std::size_t length = 0;
 
-/// The system's words for a failure code as a sentence, in UTF-8: "No such file or directory."
-ShortString ReasonFor(int error);
+  std::string_view View() const { return {text, length}; }
+};
+Reason ReasonFor(int error);
 
 /// Whether two file names are the same name: byte for byte on POSIX systems, ignoring letter
 /// case on Windows, as its file systems do.

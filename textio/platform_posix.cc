@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -58,8 +57,8 @@ bool StatName(std::string_view name, struct stat& info) {
 }
 
 // Hands all the bytes of `pieces` to the descriptor in order, retrying short and interrupted
-// writes; false when it accepts no more or the write fails.
-bool WriteAllGathered(int descriptor, std::span<const std::span<const unsigned char>> pieces) {
+// writes; fails when it accepts no more or the write fails.
+IoResult WriteAllGathered(int descriptor, std::span<const std::span<const unsigned char>> pieces) {
   // A few pieces at a time, each group retried from where a short write left it.
   constexpr std::size_t kGroup = 16;
   std::array<iovec, kGroup> vectors;
@@ -74,8 +73,8 @@ bool WriteAllGathered(int descriptor, std::span<const std::span<const unsigned c
     while (next != end) {
       const ssize_t put = writev(descriptor, next, static_cast<int>(end - next));
       if (put < 0 && errno == EINTR) continue;
-      if (put == 0 && next->iov_len > 0) errno = 0;  // a file that takes no more, with no reason
-      if (put < 0 || (put == 0 && next->iov_len > 0)) return false;
+      if (put < 0) return Failed(errno);
+      if (put == 0 && next->iov_len > 0) return Failed(0);  // takes no more, with no reason
       // Past the pieces written whole, and into the one written in part.
       auto left = static_cast<std::size_t>(put);
       for (; next != end && left >= next->iov_len; ++next) left -= next->iov_len;
@@ -85,11 +84,11 @@ bool WriteAllGathered(int descriptor, std::span<const std::span<const unsigned c
       }
     }
   }
-  return true;
+  return {};
 }
 
 // The text pieces as byte pieces, a group at a time, for one gathered write each.
-bool WriteAllText(int descriptor, std::span<const std::string_view> texts) {
+IoResult WriteAllText(int descriptor, std::span<const std::string_view> texts) {
   constexpr std::size_t kGroup = 64;
   std::array<std::span<const unsigned char>, kGroup> pieces;
   while (!texts.empty()) {
@@ -97,10 +96,12 @@ bool WriteAllText(int descriptor, std::span<const std::string_view> texts) {
     for (std::size_t i = 0; i < count; ++i) {
       pieces[i] = {reinterpret_cast<const unsigned char*>(texts[i].data()), texts[i].size()};
     }
-    if (!WriteAllGathered(descriptor, {pieces.data(), count})) return false;
+    if (const IoResult written = WriteAllGathered(descriptor, {pieces.data(), count}); !written) {
+      return written;
+    }
     texts = texts.subspan(count);
   }
-  return true;
+  return {};
 }
 
 // Whether `name` leads to the file the standard output already writes to.
@@ -214,42 +215,41 @@ bool ReadCommandLine(int argc, char** argv, CommandLine& commandLine) {
   return true;
 }
 
-bool OpenRead(std::string_view name, File& file) {
+IoResult OpenRead(std::string_view name, File& file) {
   int descriptor = kStandardInput;
-  const bool standardInput = name == "-" || name == "/dev/stdin";
+  const bool standardInput = name == kStandardStream || name == "/dev/stdin";
   if (!standardInput) {
     PathName path;
-    if (!ToPathName(name, path)) return false;
+    if (!ToPathName(name, path)) return Failed(errno);
     do {
       descriptor = open(path.text, O_RDONLY | O_CLOEXEC);
     } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return false;
+    if (descriptor < 0) return Failed(errno);
   }
   struct stat info {};
   if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-    const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;  // for the caller's message
+    const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
     if (!standardInput) close(descriptor);
-    errno = reason;
-    return false;
+    return Failed(reason);
   }
   file = standardInput ? Borrow(descriptor) : File{descriptor, false};
-  return true;
+  return {};
 }
 
-bool CreateWrite(std::string_view name, File& file) {
-  if (name == "-" || name == "/dev/stdout" || IsStandardOutputFile(name)) {
+IoResult CreateWrite(std::string_view name, File& file) {
+  if (name == kStandardStream || name == "/dev/stdout" || IsStandardOutputFile(name)) {
     file = Borrow(kStandardOutput);
-    return true;
+    return {};
   }
   PathName path;
-  if (!ToPathName(name, path)) return false;
+  if (!ToPathName(name, path)) return Failed(errno);
   int descriptor = -1;
   do {
     descriptor = open(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return false;
+  if (descriptor < 0) return Failed(errno);
   file = File{descriptor, false};
-  return true;
+  return {};
 }
 
 std::optional<std::uint64_t> RegularFileSize(const File& file) {
@@ -258,38 +258,41 @@ std::optional<std::uint64_t> RegularFileSize(const File& file) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-long Read(const File& file, unsigned char* buffer, std::size_t size) {
+IoResult Read(const File& file, unsigned char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = read(Descriptor(file), buffer, size);
-    if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR) return -1;
+    if (got >= 0) return IoResult{true, 0, static_cast<std::size_t>(got)};
+    if (errno != EINTR) return Failed(errno);
   }
 }
 
-bool Write(const File& file, const unsigned char* bytes, std::size_t size) {
+IoResult Write(const File& file, const unsigned char* bytes, std::size_t size) {
   const std::span<const unsigned char> piece(bytes, size);
   return WriteAllGathered(Descriptor(file), {&piece, 1});
 }
 
-bool WriteGathered(const File& file, std::span<const std::span<const unsigned char>> pieces) {
+IoResult WriteGathered(const File& file, std::span<const std::span<const unsigned char>> pieces) {
   return WriteAllGathered(Descriptor(file), pieces);
 }
 
-bool Close(File& file) {
+IoResult Close(File& file) {
   const int descriptor = Descriptor(file);
   const bool borrowed = file.borrowed;
   file = File{};
-  if (descriptor < 0 || borrowed) return true;
+  if (descriptor < 0 || borrowed) return {};
   // Linux releases the descriptor even when close reports EINTR: never retry it.
-  return close(descriptor) == 0 || errno == EINTR;
+  if (close(descriptor) == 0 || errno == EINTR) return {};
+  return Failed(errno);
 }
 
 bool SameRegularFile(std::string_view inputName, std::string_view outputName) {
   struct stat input {};
   struct stat output {};
   const bool found =
-      (inputName == "-" ? fstat(kStandardInput, &input) == 0 : StatName(inputName, input)) &&
-      (outputName == "-" ? fstat(kStandardOutput, &output) == 0 : StatName(outputName, output));
+      (inputName == kStandardStream ? fstat(kStandardInput, &input) == 0
+                                    : StatName(inputName, input)) &&
+      (outputName == kStandardStream ? fstat(kStandardOutput, &output) == 0
+                                     : StatName(outputName, output));
   return found && S_ISREG(input.st_mode) && SameInode(input, output);
 }
 
@@ -297,14 +300,8 @@ void WriteConsole(std::span<const std::string_view> pieces) {
   (void)WriteAllText(kStandardError, pieces);
 }
 
-bool WriteStandardOutput(std::span<const std::string_view> pieces) {
+IoResult WriteStandardOutput(std::span<const std::string_view> pieces) {
   return WriteAllText(kStandardOutput, pieces);
-}
-
-std::int64_t MonotonicHundredths() {
-  using Hundredths = std::chrono::duration<std::int64_t, std::centi>;
-  return std::chrono::duration_cast<Hundredths>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 int UsableCpus() {
@@ -361,19 +358,22 @@ bool EnableTerminalSequences() { return true; }
 
 void RestoreTerminal() {}
 
-int LastError() { return errno; }
-
-ShortString ReasonFor(int error) {
-  char text[256];
-  // The GNU strerror_r gives its text back, maybe not in `text`; the POSIX one fills `text`.
+Reason ReasonFor(int error) {
+  Reason reason;
+  // The GNU strerror_r gives its text back, maybe not in the buffer; the POSIX one fills it.
   const auto words = [&](auto result) -> const char* {
     if constexpr (std::is_same_v<decltype(result), int>) {
-      return result == 0 ? text : "Unknown error";
+      return result == 0 ? reason.text : "Unknown error";
     } else {
       return result;
     }
   };
-  return Concat(MakeShort(words(strerror_r(error, text, sizeof text))), MakeShort("."));
+  const char* const text = words(strerror_r(error, reason.text, sizeof reason.text));
+  // Room for the full stop behind the words.
+  reason.length = std::min(std::strlen(text), sizeof reason.text - 1);
+  std::memmove(reason.text, text, reason.length);
+  reason.text[reason.length++] = '.';
+  return reason;
 }
 
 bool NamesEqual(std::string_view first, std::string_view second) { return first == second; }

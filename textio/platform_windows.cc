@@ -13,14 +13,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "textio/platform.h"
+#include "textutil/chars.h"
 
 namespace tavo::platform {
 
@@ -54,9 +53,15 @@ Wide Widen(std::string_view text) {
   return wide;
 }
 
-bool NamesStandardInput(std::string_view name) { return name == "-" || name == "/dev/stdin"; }
+bool NamesStandardInput(std::string_view name) {
+  return name == kStandardStream || name == "/dev/stdin";
+}
 
-bool NamesStandardOutput(std::string_view name) { return name == "-" || name == "/dev/stdout"; }
+bool NamesStandardOutput(std::string_view name) {
+  return name == kStandardStream || name == "/dev/stdout";
+}
+
+IoResult LastFailure() { return Failed(static_cast<int>(GetLastError())); }
 
 // A file as the file system knows it: the serial number of its volume and its number there.
 // FileIdInfo gives the 128-bit number that stays unique on every file system; where it is not
@@ -125,52 +130,53 @@ bool IsStandardOutputFile(std::string_view name) {
          NamedFileIdentity(name, named) && SameIdentity(named, standardOutput);
 }
 
-bool WriteAll(HANDLE handle, const unsigned char* bytes, std::size_t size) {
-  if (!Usable(handle)) return false;
+IoResult WriteAll(HANDLE handle, const unsigned char* bytes, std::size_t size) {
+  if (!Usable(handle)) return Failed(ERROR_INVALID_HANDLE);
   while (size > 0) {
     const DWORD piece = static_cast<DWORD>(std::min(size, kLargestTransfer));
     DWORD put = 0;
-    if (WriteFile(handle, bytes, piece, &put, nullptr) == 0 || put == 0) return false;
+    if (WriteFile(handle, bytes, piece, &put, nullptr) == 0) return LastFailure();
+    if (put == 0) return Failed(0);  // takes no more, with no reason
     bytes += put;
     size -= put;
   }
-  return true;
+  return {};
 }
 
 // A console shows UTF-16: the UTF-8 text is converted so that names outside ASCII show as
 // typed. Anything else (a file, a pipe) receives the bytes unchanged, as on other systems.
-bool WriteText(HANDLE handle, std::string_view text) {
+IoResult WriteText(HANDLE handle, std::string_view text) {
   DWORD mode = 0;
   if (!Usable(handle) || GetConsoleMode(handle, &mode) == 0) {
     return WriteAll(handle, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   }
   const Wide wide = Widen(text);
-  if (wide.text == nullptr) return false;
+  if (wide.text == nullptr) return Failed(ERROR_NOT_ENOUGH_MEMORY);
   int done = 0;
   while (done < wide.length) {
     DWORD put = 0;
     if (WriteConsoleW(handle, wide.text.get() + done, static_cast<DWORD>(wide.length - done), &put,
-                      nullptr) == 0 ||
-        put == 0) {
-      return false;
+                      nullptr) == 0) {
+      return LastFailure();
     }
+    if (put == 0) return Failed(0);
     done += static_cast<int>(put);
   }
-  return true;
+  return {};
 }
 
 // The pieces joined and written at once where the memory for the joined text can be had, so
 // that no other process's text comes between them; one at a time otherwise.
-bool WritePieces(DWORD standardHandle, std::span<const std::string_view> pieces) {
+IoResult WritePieces(DWORD standardHandle, std::span<const std::string_view> pieces) {
   const HANDLE handle = GetStdHandle(standardHandle);
   std::size_t size = 0;
   for (const std::string_view piece : pieces) size += piece.size();
   const Memory<char> joined = Allocate<char>(size);
   if (joined == nullptr) {
     for (const std::string_view piece : pieces) {
-      if (!WriteText(handle, piece)) return false;
+      if (const IoResult written = WriteText(handle, piece); !written) return written;
     }
-    return true;
+    return {};
   }
   std::size_t at = 0;
   for (const std::string_view piece : pieces) {
@@ -230,41 +236,41 @@ bool ReadCommandLine(int, char**, CommandLine& commandLine) {
   return true;
 }
 
-bool OpenRead(std::string_view name, File& file) {
+IoResult OpenRead(std::string_view name, File& file) {
   HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
   const bool standardInput = NamesStandardInput(name);
   if (!standardInput) {
     const Wide wide = Widen(name);
-    if (wide.text == nullptr) return false;
+    if (wide.text == nullptr) return Failed(ERROR_NOT_ENOUGH_MEMORY);
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open; the attributes confirm it.
     handle = CreateFileW(wide.text.get(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   }
-  if (!Usable(handle)) return false;
+  if (!Usable(handle)) return standardInput ? Failed(ERROR_INVALID_HANDLE) : LastFailure();
   if (GetFileType(handle) == FILE_TYPE_DISK && IsDirectory(handle)) {
     if (!standardInput) CloseHandle(handle);
-    return false;
+    return Failed(ERROR_ACCESS_DENIED);
   }
   file = standardInput ? Borrow(handle) : File{reinterpret_cast<std::intptr_t>(handle), false};
-  return true;
+  return {};
 }
 
-bool CreateWrite(std::string_view name, File& file) {
+IoResult CreateWrite(std::string_view name, File& file) {
   if (NamesStandardOutput(name) || IsStandardOutputFile(name)) {
     const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!Usable(handle)) return false;
+    if (!Usable(handle)) return Failed(ERROR_INVALID_HANDLE);
     file = Borrow(handle);
-    return true;
+    return {};
   }
   const Wide wide = Widen(name);
-  if (wide.text == nullptr) return false;
+  if (wide.text == nullptr) return Failed(ERROR_NOT_ENOUGH_MEMORY);
   const HANDLE handle = CreateFileW(wide.text.get(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!Usable(handle)) return false;
+  if (!Usable(handle)) return LastFailure();
   file = File{reinterpret_cast<std::intptr_t>(handle), false};
-  return true;
+  return {};
 }
 
 std::optional<std::uint64_t> RegularFileSize(const File& file) {
@@ -277,33 +283,36 @@ std::optional<std::uint64_t> RegularFileSize(const File& file) {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-long Read(const File& file, unsigned char* buffer, std::size_t size) {
+IoResult Read(const File& file, unsigned char* buffer, std::size_t size) {
   const DWORD wanted = static_cast<DWORD>(std::min(size, kLargestTransfer));
   DWORD got = 0;
-  if (ReadFile(Handle(file), buffer, wanted, &got, nullptr) != 0) return static_cast<long>(got);
+  if (ReadFile(Handle(file), buffer, wanted, &got, nullptr) != 0) return IoResult{true, 0, got};
   // A pipe whose writer has closed its end reports that instead of a read of 0 bytes.
   const DWORD error = GetLastError();
-  return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {};
+  return Failed(static_cast<int>(error));
 }
 
-bool Write(const File& file, const unsigned char* bytes, std::size_t size) {
+IoResult Write(const File& file, const unsigned char* bytes, std::size_t size) {
   return WriteAll(Handle(file), bytes, size);
 }
 
-bool WriteGathered(const File& file, std::span<const std::span<const unsigned char>> pieces) {
+IoResult WriteGathered(const File& file, std::span<const std::span<const unsigned char>> pieces) {
   // WriteFileGather takes only unbuffered files: one write per piece.
   for (const std::span<const unsigned char> piece : pieces) {
-    if (!WriteAll(Handle(file), piece.data(), piece.size())) return false;
+    if (const IoResult written = WriteAll(Handle(file), piece.data(), piece.size()); !written) {
+      return written;
+    }
   }
-  return true;
+  return {};
 }
 
-bool Close(File& file) {
+IoResult Close(File& file) {
   const HANDLE handle = Handle(file);
   const bool borrowed = file.borrowed;
   file = File{};
-  if (!Usable(handle) || borrowed) return true;
-  return CloseHandle(handle) != 0;
+  if (!Usable(handle) || borrowed) return {};
+  return CloseHandle(handle) != 0 ? IoResult{} : LastFailure();
 }
 
 bool SameRegularFile(std::string_view inputName, std::string_view outputName) {
@@ -322,15 +331,8 @@ void WriteConsole(std::span<const std::string_view> pieces) {
   (void)WritePieces(STD_ERROR_HANDLE, pieces);
 }
 
-bool WriteStandardOutput(std::span<const std::string_view> pieces) {
+IoResult WriteStandardOutput(std::span<const std::string_view> pieces) {
   return WritePieces(STD_OUTPUT_HANDLE, pieces);
-}
-
-std::int64_t MonotonicHundredths() {
-  // On MinGW-w64, steady_clock rests on QueryPerformanceCounter (through clock_gettime).
-  using Hundredths = std::chrono::duration<std::int64_t, std::centi>;
-  return std::chrono::duration_cast<Hundredths>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 int UsableCpus() {
@@ -401,33 +403,33 @@ void RestoreTerminal() {
   terminalModeSaved = false;
 }
 
-int LastError() { return static_cast<int>(GetLastError()); }
-
-ShortString ReasonFor(int code) {
+Reason ReasonFor(int code) {
   const auto error = static_cast<DWORD>(code);
-  wchar_t text[512];
+  wchar_t text[256];
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                      text, static_cast<DWORD>(std::size(text)), nullptr);
-  ShortString reason;
+  Reason reason;
+  // Room for the full stop behind the words.
+  constexpr int kRoom = static_cast<int>(sizeof reason.text) - 1;
   if (length > 0) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
-                                         reinterpret_cast<char*>(reason.chars.data()),
-                                         static_cast<int>(reason.chars.size()), nullptr, nullptr);
-    reason.length = static_cast<std::uint8_t>(std::max(size, 0));
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), reason.text,
+                                         kRoom, nullptr, nullptr);
+    reason.length = static_cast<std::size_t>(std::max(size, 0));
   }
   // The system's text ends in a line end.
-  while (reason.length > 0 &&
-         (CharAt(reason, reason.length) == '\n' || CharAt(reason, reason.length) == '\r' ||
-          CharAt(reason, reason.length) == ' ')) {
+  while (reason.length > 0 && (reason.text[reason.length - 1] == '\n' ||
+                               reason.text[reason.length - 1] == '\r' ||
+                               reason.text[reason.length - 1] == ' ')) {
     --reason.length;
   }
   if (reason.length == 0) {
-    char code[32];
-    const int size = std::snprintf(code, sizeof code, "Windows error %lu", error);
-    reason = MakeShort(std::string_view(code, static_cast<std::size_t>(std::max(size, 0))));
+    constexpr std::string_view kWords = "Windows error ";
+    std::memcpy(reason.text, kWords.data(), kWords.size());
+    reason.length = static_cast<std::size_t>(PutDecimal(reason.text + kWords.size(), error) -
+                                             reason.text);
   }
-  if (CharAt(reason, reason.length) != '.') reason = Concat(reason, MakeShort("."));
+  if (reason.text[reason.length - 1] != '.') reason.text[reason.length++] = '.';
   return reason;
 }
 

@@ -132,10 +132,13 @@ namespace {
 
 // Exactly `count` spaces at `to`.
 void PutSpaces(unsigned char* to, std::size_t count) {
-  static constexpr unsigned char kSpaces[kPiece] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  for (; count >= kPiece; count -= kPiece, to += kPiece) StorePiece(to, LoadPiece(kSpaces));
-  CopyText(to, kSpaces, count);
+  static constexpr auto kSpaces = [] {
+    std::array<unsigned char, kPiece> spaces{};
+    spaces.fill(kSpace);
+    return spaces;
+  }();
+  for (; count >= kPiece; count -= kPiece, to += kPiece) StorePiece(to, LoadPiece(kSpaces.data()));
+  CopyText(to, kSpaces.data(), count);
 }
 
 }  // namespace

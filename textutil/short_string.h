@@ -10,13 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "textutil/chars.h"
+
 namespace tavo {
 
 inline constexpr int kMaxShortLength = 255;
-
-/// The space (code 32): the one character that trimming, padding and justification count as
-/// blank; a tab is none.
-inline constexpr unsigned char kSpace = ' ';
 
 struct ShortString {
   std::uint8_t length = 0;
@@ -58,11 +56,6 @@ inline void CopyText(unsigned char* to, const unsigned char* from, std::size_t c
     to[count / 2] = from[count / 2];
     to[count - 1] = from[count - 1];
   }
-}
-
-/// The capital for a-z; every other code, 128 to 255 included, unchanged.
-inline unsigned char UpperChar(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
 /// `a` followed by as much of `b` as fits in 255 characters.

@@ -1,9 +1,10 @@
 #include "textutil/text_to_number.h"
 
-#include <charconv>
 #include <limits>
 #include <optional>
 #include <string_view>
+
+#include "textutil/chars.h"
 
 namespace tavo {
 
@@ -14,17 +15,9 @@ namespace {
 constexpr std::int64_t kMaxDecimal = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMaxHex = std::numeric_limits<std::uint32_t>::max();
 
-std::optional<int> DigitValue(unsigned char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return std::nullopt;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return std::nullopt;
-}
-
 std::optional<std::int32_t> ConvertText(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && text[i] == static_cast<char>(kSpace)) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   const bool hex = i < text.size() && text[i] == '$';
@@ -34,9 +27,9 @@ std::optional<std::int32_t> ConvertText(std::string_view text) {
   const int base = hex ? 16 : 10;
   std::int64_t value = 0;
   for (; i < text.size(); ++i) {
-    const std::optional<int> digit = DigitValue(static_cast<unsigned char>(text[i]), hex);
-    if (!digit) return std::nullopt;
-    value = value * base + *digit;
+    const int digit = DigitValue(static_cast<unsigned char>(text[i]), hex);
+    if (digit < 0) return std::nullopt;
+    value = value * base + digit;
     if (value > limit) return std::nullopt;
   }
   // Hexadecimal digits fill an unsigned 32-bit value read as a signed one; the sign then acts
@@ -57,8 +50,7 @@ std::int32_t TextToNumber(const ShortString& text) { return ConvertNumber(text).
 ShortString NumberToText(std::uint64_t value) {
   ShortString digits;
   char* const first = reinterpret_cast<char*>(digits.chars.data());
-  const std::to_chars_result end = std::to_chars(first, first + digits.chars.size(), value);
-  digits.length = static_cast<std::uint8_t>(end.ptr - first);
+  digits.length = static_cast<std::uint8_t>(PutDecimal(first, value) - first);
   return digits;
 }
 

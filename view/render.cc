@@ -4,6 +4,7 @@
 
 #include "format/display_codes.h"
 #include "format/visible_width.h"
+#include "textutil/chars.h"
 
 namespace tavo {
 
@@ -46,11 +47,7 @@ void Put(char*& out, std::string_view text) {
   out += text.size();
 }
 
-void PutNumber(char*& out, int number) {
-  if (number >= 100) *out++ = static_cast<char>('0' + number / 100);
-  if (number >= 10) *out++ = static_cast<char>('0' + number / 10 % 10);
-  *out++ = static_cast<char>('0' + number % 10);
-}
+void PutNumber(char*& out, int number) { out = PutDecimal(out, static_cast<std::uint64_t>(number)); }
 
 // The SGR sequence that sets `wanted` from the terminal's own attributes.
 void PutSgr(char*& out, const Attributes& wanted) {
@@ -80,7 +77,7 @@ void PutClasses(char*& out, const Attributes& wanted) {
   const int background = colour >> 4;
   const char* const start = out;
   auto separate = [&] {
-    if (out != start) *out++ = ' ';
+    if (out != start) *out++ = static_cast<char>(kSpace);
   };
   if (foreground != (kScreenColour & 0x0F)) {
     *out++ = 'f';
@@ -154,7 +151,7 @@ void PutText(const LineRenderer& renderer, std::string_view text, LineState& sta
   for (const char c : text) {
     if (c == '\t') {
       const int spaces = kTabWidth - state.column % kTabWidth;
-      std::memset(out, ' ', kTabWidth);
+      std::memset(out, kSpace, kTabWidth);
       out += spaces;
       state.column += spaces;
       continue;
@@ -387,7 +384,8 @@ std::string HtmlPageStart(std::string_view title, std::string_view lineEnd) {
   line("  font: 16px/normal \"DejaVu Sans Mono\", Consolas, \"Liberation Mono\", monospace;");
   line("}");
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    const std::string number = std::to_string(i);
+    char digits[kMostDecimalDigits];
+    const std::string number(digits, PutDecimal(digits, i));
     line(".f" + number + " { color: " + std::string(kPalette[i]) + "; } .b" + number +
          " { background: " + std::string(kPalette[i]) + "; }");
   }

@@ -59,7 +59,7 @@ std::string ParseViewOptions(const std::vector<std::string>& parameters, ViewOpt
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];
     const std::string_view word = parameter;
-    if (optionsEnded || word == "-" || !word.starts_with("-")) {
+    if (optionsEnded || word == platform::kStandardStream || !word.starts_with("-")) {
       if (fileGiven) return "Only one FILE can be shown: " + Quoted(word) + " is a second one.";
       options.inputName = parameter;
       fileGiven = true;

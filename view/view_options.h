@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/platform.h"
 #include "view/code_pages.h"
 
 namespace tavo {
@@ -21,7 +22,7 @@ enum class ViewAction : std::uint8_t { kShow, kHelp, kVersion };
 
 struct ViewOptions {
   ViewAction action = ViewAction::kShow;
-  std::string inputName = "-";  // FILE; "-" is the standard input
+  std::string inputName{platform::kStandardStream};  // FILE
   ColourMode colour = ColourMode::kAuto;
   CodePage codePage = CodePage::k437;
   bool html = false;

@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/messages.h"
-#include "driver/run.h"
+#include "textio/console.h"
 #include "textio/platform.h"
 #include "view/view_options.h"
 
@@ -17,23 +16,25 @@ namespace {
 // The title of a page made from the standard input.
 constexpr std::string_view kStandardInputTitle = "standard input";
 
-bool WriteOut(std::string_view text) {
+platform::IoResult WriteOut(std::string_view text) {
   const std::string_view pieces[] = {text};
   return platform::WriteStandardOutput(pieces);
 }
 
-bool FlushOutput(ViewOutput& output) {
+platform::IoResult FlushOutput(ViewOutput& output) {
   const std::size_t used = output.used;
   output.used = 0;
-  return used == 0 || WriteOut(std::string_view(output.storage.get(), used));
+  return used == 0 ? platform::IoResult{} : WriteOut(std::string_view(output.storage.get(), used));
 }
 
-bool Append(ViewOutput& output, std::string_view text) {
-  if (text.size() > kViewBufferSize - output.used && !FlushOutput(output)) return false;
+platform::IoResult Append(ViewOutput& output, std::string_view text) {
+  if (text.size() > kViewBufferSize - output.used) {
+    if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
+  }
   if (text.size() > kViewBufferSize) return WriteOut(text);
   std::memcpy(output.storage.get() + output.used, text.data(), text.size());
   output.used += text.size();
-  return true;
+  return {};
 }
 
 ViewFormat FormatFor(const ViewOptions& options, bool terminal) {
@@ -54,10 +55,9 @@ ViewFormat FormatFor(const ViewOptions& options, bool terminal) {
 
 int ShowFile(const ViewOptions& options) {
   LineSource source;
-  if (!OpenLineSource(source, options.inputName)) {
-    const ShortString reason = platform::ReasonFor(platform::LastError());
-    platform::WriteConsoleLine({kFileNotFound[0], options.inputName, kFileNotFound[1]});
-    platform::WriteConsoleLine({View(reason)});
+  if (const platform::IoResult opened = OpenLineSource(source, options.inputName); !opened) {
+    WriteConsoleLine({kFileNotFound[0], Outside{options.inputName}, kFileNotFound[1]});
+    WriteReasonLine(opened.error);
     return kExitInputNotFound;
   }
   ViewOutput output;
@@ -65,7 +65,7 @@ int ShowFile(const ViewOptions& options) {
   const platform::Memory<unsigned char> block = platform::Allocate<unsigned char>(kReadBlockSize);
   if (output.storage == nullptr || block == nullptr) {
     CloseLineSource(source);
-    platform::WriteConsoleLine({kNotEnoughMemory});
+    WriteConsoleLine({kNotEnoughMemory});
     return kExitNoMemory;
   }
   const bool terminal = platform::StandardOutputIsTerminal();
@@ -74,20 +74,23 @@ int ShowFile(const ViewOptions& options) {
   settings.format = FormatFor(options, terminal);
   settings.codePage = options.codePage;
   settings.textOnly = options.textOnly;
-  settings.lineEnd = platform::kSystemLineEnd;
+  settings.lineEnd = kSystemLineEnd;
   const LineRenderer renderer = MakeLineRenderer(settings);
 
-  const std::string_view title =
-      options.inputName == "-" ? kStandardInputTitle : std::string_view(options.inputName);
+  const std::string_view title = options.inputName == platform::kStandardStream
+                                    ? kStandardInputTitle
+                                    : std::string_view(options.inputName);
   const bool html = settings.format == ViewFormat::kHtml;
-  const bool shown = (!html || Append(output, HtmlPageStart(title, settings.lineEnd))) &&
-                     ShowLines(source, {block.get(), kReadBlockSize}, renderer, output) &&
-                     (!html || Append(output, HtmlPageEnd(settings.lineEnd))) &&
-                     FlushOutput(output);
+  platform::IoResult shown;
+  if (html) shown = Append(output, HtmlPageStart(title, settings.lineEnd));
+  if (shown) shown = ShowLines(source, {block.get(), kReadBlockSize}, renderer, output);
+  if (shown && html) shown = Append(output, HtmlPageEnd(settings.lineEnd));
+  if (shown) shown = FlushOutput(output);
   CloseLineSource(source);
   platform::RestoreTerminal();
   if (!shown) {
-    platform::WriteConsoleLine({kDiskIoError});
+    WriteConsoleLine({kDiskIoError});
+    WriteReasonLine(shown.error);
     return kExitDiskIo;
   }
   return kExitOk;
@@ -95,30 +98,32 @@ int ShowFile(const ViewOptions& options) {
 
 }  // namespace
 
-bool ShowLines(LineSource& source, std::span<unsigned char> buffer, const LineRenderer& renderer,
-               ViewOutput& output) {
+platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer,
+                             const LineRenderer& renderer, ViewOutput& output) {
   ShortString line;
   for (;;) {
     LineBlock block;
-    if (!ReadBlock(source, buffer, block)) return false;
+    if (const platform::IoResult read = ReadBlock(source, buffer, block); !read) return read;
     for (std::size_t position = 0; OwnLineAt(block, position);) {
       (void)TakeLine(block, position, line);
-      if (kViewBufferSize - output.used < kLongestRenderedLine && !FlushOutput(output)) {
-        return false;
+      if (kViewBufferSize - output.used < kLongestRenderedLine) {
+        if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
       }
       output.used += RenderLine(renderer, line, output.storage.get() + output.used);
-      if (output.flushEachLine && !FlushOutput(output)) return false;
+      if (output.flushEachLine) {
+        if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
+      }
     }
-    if (block.last) return true;
+    if (block.last) return {};
   }
 }
 
 int RunView(std::span<const std::string_view> parameters) {
-  const std::string_view lineEnd = platform::kSystemLineEnd;
+  const std::string_view lineEnd = kSystemLineEnd;
   ViewOptions options;
   const std::vector<std::string> words(parameters.begin(), parameters.end());
   if (const std::string error = ParseViewOptions(words, options); !error.empty()) {
-    platform::WriteConsoleLine({error});
+    WriteConsoleLine({std::string_view(error)});
     const std::string usage = ViewUsageText(lineEnd);
     const std::string_view pieces[] = {usage};
     platform::WriteConsole(pieces);
@@ -131,17 +136,17 @@ int RunView(std::span<const std::string_view> parameters) {
     case ViewAction::kVersion:
       break;
   }
-  const std::string text = options.action == ViewAction::kHelp
-                               ? ViewHelpText(lineEnd)
-                               : "tavo-view " + std::string(kVersion) + std::string(lineEnd) +
-                                     std::string(kNotice) + std::string(lineEnd);
-  if (WriteOut(text)) return kExitOk;
-  platform::WriteConsoleLine({kDiskIoError});
+  const platform::IoResult written = options.action == ViewAction::kHelp
+                                         ? WriteOut(ViewHelpText(lineEnd))
+                                         : WriteVersion("tavo-view");
+  if (written) return kExitOk;
+  WriteConsoleLine({kDiskIoError});
+  WriteReasonLine(written.error);
   return kExitDiskIo;
 }
 
 int ReportViewNoMemory() {
-  platform::WriteConsoleLine({kNotEnoughMemory});
+  WriteConsoleLine({kNotEnoughMemory});
   return kExitNoMemory;
 }
 

@@ -26,9 +26,9 @@ struct ViewOutput {
 /// Renders every line of the open input into `output`, reading it a block of `buffer` at a time
 /// and writing the output as it fills (after each line with `flushEachLine`), and writes the
 /// rest. The lines are those tavo formats: cut, trimmed, the input ending at a Ctrl-Z; an empty
-/// input has none. False when reading or writing fails.
-[[nodiscard]] bool ShowLines(LineSource& source, std::span<unsigned char> buffer,
-                             const LineRenderer& renderer, ViewOutput& output);
+/// input has none. Fails when reading or writing fails.
+[[nodiscard]] platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer,
+                                           const LineRenderer& renderer, ViewOutput& output);
 
 /// Runs the viewer on its parameters (parameter 1 onward, each unchanged) and gives the exit
 /// status.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "textio/platform.h"
+#include "textio/console.h"
 
 namespace tavo {
 namespace {
@@ -21,7 +21,7 @@ TEST(FormatSecondsTest, FieldOfFiveWithTwoDigitsOfHundredths) {
 
 TEST(RunReportTest, CountedWideAndEndedByTwoLineEnds) {
   const std::string twoLineEnds =
-      std::string(platform::kSystemLineEnd) + std::string(platform::kSystemLineEnd);
+      std::string(kSystemLineEnd) + std::string(kSystemLineEnd);
   EXPECT_EQ(ToString(RunReport(3, 0)), ", 3 lines in  0.00 seconds." + twoLineEnds);
   EXPECT_EQ(ToString(RunReport(65'536, 12'345)), ", 65536 lines in 123.45 seconds." + twoLineEnds);
 }

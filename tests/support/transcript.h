@@ -8,15 +8,12 @@
 
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
+#include "textio/console.h"
 
 namespace tavo::testing {
 
 /// The line end of the console and of the texts on the standard output: LF, CR LF on Windows.
-#ifdef _WIN32
-inline const std::string kConsoleLineEnd = "\r\n";
-#else
-inline const std::string kConsoleLineEnd = "\n";
-#endif
+inline const std::string kConsoleLineEnd{kSystemLineEnd};
 
 /// `text` with each LF as the console's line end.
 inline std::string Console(const std::string& text) {

@@ -29,7 +29,7 @@ ReadResult ReadAllLines(const std::string& path, std::size_t blockSize = kReadBl
   std::vector<unsigned char> buffer(blockSize);
   for (bool last = false; !last;) {
     LineBlock block;
-    result.ok = ReadBlock(source, buffer, block);
+    result.ok = static_cast<bool>(ReadBlock(source, buffer, block));
     if (!result.ok) break;
     last = block.last;
     for (std::size_t position = 0;;) {

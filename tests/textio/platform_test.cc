@@ -89,7 +89,7 @@ TEST(WriteGatheredTest, CarriesOnAfterInterruptedAndShortWrites) {
     }
   });
   const platform::File file{ends[1], false};
-  const bool written = platform::WriteGathered(file, pieces.spans);
+  const bool written = static_cast<bool>(platform::WriteGathered(file, pieces.spans));
   done = true;
   interrupter.join();
   close(ends[1]);

@@ -194,7 +194,8 @@ TEST(ViewMessagesTest, InputThatCannotBeOpened) {
   }
 }
 
-TEST(ViewMessagesTest, WriteThatFailsEndsWithStatus3) {
+// The message is followed by the system's reason, as tavo gives it.
+TEST(ViewMessagesTest, WriteThatFailsEndsWithStatus3AndTheReason) {
   if (testing::kOnWindows) GTEST_SKIP() << "Windows has no /dev/full";
   ScopedTempDir dir;
   WriteBytes(dir.Path("in"), "text\r\n");
@@ -208,7 +209,7 @@ TEST(ViewMessagesTest, WriteThatFailsEndsWithStatus3) {
     run.appendOutputTo = "/dev/full";
     const BinaryResult result = RunTavoBinary(run);
     EXPECT_EQ(result.exitStatus, 3) << arguments[0];
-    EXPECT_EQ(result.standardError, "Disk IO Error.\n");
+    EXPECT_EQ(result.standardError, "Disk IO Error.\nNo space left on device.\n");
   }
 }
 

@@ -1,46 +1,29 @@
-// The main loop over the lines of one block of input, the same on one thread and on each
-// worker of the pipeline: one pass per line, each line laid out with the one after it as its
-// look-ahead, straight into the spool's buffer.
+// The main loop over the lines of one block of input, the same on one thread, on each worker of
+// tavo's pipeline and in tavo-view: one pass per line, each line laid out with the one after it
+// as its look-ahead, straight into the spool's buffer.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "format/format_state.h"
 #include "format/layout.h"
+#include "textio/line_counts.h"
 #include "textio/line_source.h"
 #include "textio/output_spool.h"
 #include "textutil/short_string.h"
 
 namespace tavo {
 
-/// The lines handled, and those that lost a character other than a space to the 255 of an
-/// input or an output line, with the number of the first of them (counted as lines are, from 1).
-struct LineCounts {
-  std::uint64_t lineCount = 0;
-  std::uint64_t cutLines = 0;
-  std::uint64_t firstCutLine = 0;
-};
-
-/// Adds the counts of the block that follows the lines of `total`.
-inline void AddCounts(LineCounts& total, const LineCounts& block) {
-  if (total.cutLines == 0 && block.cutLines > 0) {
-    total.firstCutLine = total.lineCount + block.firstCutLine;
-  }
-  total.lineCount += block.lineCount;
-  total.cutLines += block.cutLines;
-}
-
 /// Lays out the block's own lines into `spool` under `format`, which the lines' commands change,
 /// and counts them into `counts`, from 0. `flush(blockEnds)` writes the held output or passes it
-/// on, and gives false when that fails: it is called whenever less room than one longest line
-/// is left, and after the block's last line with `blockEnds` set. False when a flush fails.
+/// on, and gives its platform::IoResult: it is called whenever less room than one longest line
+/// is left, and after the block's last line with `blockEnds` set. Fails when a flush fails.
 template <typename Flush>
-[[nodiscard]] bool FormatBlock(const LineBlock& block, FormatState& format, LineSpool& spool,
-                               LineCounts& counts, Flush flush) {
+[[nodiscard]] platform::IoResult FormatBlock(const LineBlock& block, FormatState& format,
+                                             LineSpool& spool, LineCounts& counts, Flush flush) {
   // The current line and the look-ahead change places from pass to pass; no line is copied.
   struct Taken {
     ShortString line;
@@ -69,8 +52,11 @@ template <typename Flush>
     }
     const bool full = laidOut && !HoldLine(spool, laidOut->length);
     if (blockEnds) counts = own;
-    if ((full || blockEnds) && !flush(blockEnds)) return false;
-    if (blockEnds) return true;
+    if (full || blockEnds) {
+      if (const platform::IoResult flushed = flush(blockEnds); !flushed || blockEnds) {
+        return flushed;
+      }
+    }
   }
 }
 
