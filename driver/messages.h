@@ -60,18 +60,4 @@ inline constexpr std::string_view kHelpLines[] = {
     "See tavo(1).",
 };
 
-// The warnings after the run report, each a line of these pieces around the figures.
-inline constexpr std::string_view kCutLines = "Lines cut at 255 characters: ";
-inline constexpr std::string_view kCutFirst = " (first: line ";
-inline constexpr std::string_view kCutEnd = ").";
-inline constexpr std::string_view kCtrlZLine = "Input ended at a Ctrl-Z in line ";
-inline constexpr std::string_view kCtrlZBytes = "; ";
-inline constexpr std::string_view kCtrlZEnd = " bytes after it were left out.";
-inline constexpr std::string_view kNotUnderstood = "Options not understood: ";
-inline constexpr std::string_view kNotUnderstoodEnd = ".";
-inline constexpr std::string_view kRejectedValue = " value ";
-inline constexpr std::string_view kRejectedValueEnd = " is not a number from 0 to 255.";
-inline constexpr std::string_view kWidthKey = "Option /J:";
-inline constexpr std::string_view kMarginKey = "Option /M:";
-
 }  // namespace tavo

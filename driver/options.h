@@ -1,37 +1,16 @@
-// Command-line options: the two file names, the starting settings of /J: /M: /T:, /Q, and the
-// option text that was passed over.
+// tavo's command line: the two file names, then the option text of the run.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "driver/run_state.h"
-#include "textutil/justify.h"
-#include "textutil/short_string.h"
 
 namespace tavo {
 
 /// `parameters` are the command-line parameters from parameter 1 on, each unchanged. Sets the
-/// file names (whole, as typed), width, margin, justifyType and justifyOn of `run.format`,
-/// `run.quiet`, and in `run.notes` what was passed over: unknown text and values out of range.
+/// file names (whole, as typed) and, from the parameters behind them, the run's options: the
+/// settings of `run.format`, `run.quiet`, and in `run.notes` what was passed over.
 void ParseOptions(std::span<const std::string_view> parameters, RunState& run);
-
-/// What a key did in the joined options: the characters it took there (from `position`, 0 when
-/// it took none), and for a number key its value text and whether the setting took it.
-struct OptionUse {
-  int position = 0;
-  int length = 0;
-  ShortString value;
-  bool accepted = false;
-};
-
-/// Replaces `setting` by the number behind the first `key` in `options` when it is 0 to 255.
-OptionUse GetNumberOption(const ShortString& key, const ShortString& options,
-                          std::uint8_t& setting);
-
-/// Replaces `setting` by the strategy whose letter directly follows the first `key`; the key
-/// takes its letter only then.
-OptionUse GetTypeOption(const ShortString& key, const ShortString& options, JustifyType& setting);
 
 }  // namespace tavo

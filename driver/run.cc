@@ -9,6 +9,7 @@
 #include "textio/format_lines.h"
 #include "textio/line_source.h"
 #include "textio/platform.h"
+#include "textio/warnings.h"
 #include "textutil/text_to_number.h"
 
 namespace tavo {
@@ -33,31 +34,6 @@ platform::IoResult ConvertOnOneThread(LineSource& source, std::span<unsigned cha
     }
     AddCounts(run.counts, counts);
     if (block.last) return {};
-  }
-}
-
-// The warnings of a run that succeeded, each a line of its own.
-void WriteWarnings(const RunState& run) {
-  if (run.counts.cutLines > 0) {
-    WriteConsoleLine({kCutLines, View(NumberToText(run.counts.cutLines)), kCutFirst,
-                      View(NumberToText(run.counts.firstCutLine)), kCutEnd});
-  }
-  // A Ctrl-Z that marks the end of a file, or one padded with more, leaves nothing out.
-  if (run.ctrlZ.found && run.ctrlZ.otherBytesAfter) {
-    const std::uint64_t line = run.counts.lineCount + (run.ctrlZ.atLineStart ? 1 : 0);
-    WriteConsoleLine({kCtrlZLine, View(NumberToText(line)), kCtrlZBytes,
-                      View(NumberToText(run.ctrlZ.bytesAfter)), kCtrlZEnd});
-  }
-  const OptionNotes& notes = run.notes;
-  if (notes.notUnderstood.length > 0) {
-    WriteConsoleLine({kNotUnderstood, Outside{View(notes.notUnderstood)}, kNotUnderstoodEnd});
-  }
-  if (notes.widthRejected) {
-    WriteConsoleLine({kWidthKey, kRejectedValue, Outside{View(notes.widthValue)}, kRejectedValueEnd});
-  }
-  if (notes.marginRejected) {
-    WriteConsoleLine(
-        {kMarginKey, kRejectedValue, Outside{View(notes.marginValue)}, kRejectedValueEnd});
   }
 }
 
@@ -198,7 +174,7 @@ int RunTavo(std::span<const std::string_view> parameters) {
                                    : std::span<const ConsolePiece>(line),
                        false);
   }
-  WriteWarnings(run);
+  WriteWarnings(run.counts, run.ctrlZ, run.notes);
   return kExitOk;
 }
 

@@ -6,19 +6,11 @@
 #include <string_view>
 
 #include "format/format_state.h"
+#include "format/options.h"
 #include "textio/line_counts.h"
 #include "textutil/short_string.h"
 
 namespace tavo {
-
-/// Option text that was passed over, for the warnings after the run.
-struct OptionNotes {
-  ShortString notUnderstood;   // the joined options less every key used, with its value
-  bool widthRejected = false;  // /J: had a value text that is not a number from 0 to 255
-  ShortString widthValue;
-  bool marginRejected = false;  // the same for /M:
-  ShortString marginValue;
-};
 
 struct RunState {
   std::string_view inputName;   // parameter 1 as typed, whole
