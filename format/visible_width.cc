@@ -18,10 +18,9 @@ int HiddenWidth(std::string_view text) {
   return count;
 }
 
-bool IsDirectiveLine(const ShortString& line) {
-  int i = 1;
-  while (CharAt(line, i) == kSpace) ++i;
-  return CharAt(line, i) == kDirectiveMark;
+bool IsDirectiveLine(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(static_cast<char>(kSpace));
+  return first != std::string_view::npos && line[first] == kDirectiveMark;
 }
 
 }  // namespace tavo

@@ -17,6 +17,7 @@ int HiddenWidth(std::string_view text);
 inline constexpr char kDirectiveMark = '!';
 
 /// True when the first character that is not a space (code 32) is kDirectiveMark.
-bool IsDirectiveLine(const ShortString& line);
+bool IsDirectiveLine(std::string_view line);
+inline bool IsDirectiveLine(const ShortString& line) { return IsDirectiveLine(View(line)); }
 
 }  // namespace tavo

@@ -15,22 +15,13 @@ struct Attributes {
   bool bold = false;
   bool underline = false;
   bool reverse = false;
-  int colour = -1;  // the value of the last '^A', or -1 for the screen's own colours
+  bool dim = false;  // a directive's word, which carries no other attribute
+  int colour = -1;   // the value of the last '^A', or -1 for the screen's own colours
   bool operator==(const Attributes&) const = default;
 };
 
 // The screen's own colours, as an attribute byte: light grey on black.
 constexpr int kScreenColour = 0x07;
-
-// The 16 colours of a PC text screen, in its order: black, blue, green, cyan, red, magenta,
-// brown, light grey, then the bright forms of the eight.
-constexpr std::array<std::string_view, 16> kPalette = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
-};
-
-// The dimmed text of a directive line on the page: dark grey.
-constexpr std::string_view kDimColour = kPalette[8];
 
 // SGR numbers its eight colours black, red, green, yellow, blue, magenta, cyan, white: the PC's
 // order with its bits 0 and 2 swapped. The bright ones have parameters of their own.
@@ -39,8 +30,9 @@ constexpr int kSgrForeground = 30;
 constexpr int kSgrBrightForeground = 90;
 constexpr int kSgrBackground = 40;
 constexpr int kSgrBrightBackground = 100;
+constexpr int kSgrDirectForeground = 38;  // followed by 2 and the red, green and blue values
+constexpr int kSgrDirectBackground = 48;
 constexpr std::string_view kSgrReset = "\x1b[0m";
-constexpr std::string_view kSgrDim = "\x1b[2m";
 
 void Put(char*& out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
@@ -49,21 +41,38 @@ void Put(char*& out, std::string_view text) {
 
 void PutNumber(char*& out, int number) { out = PutDecimal(out, static_cast<std::uint64_t>(number)); }
 
+// ";PARAMETER;2;R;G;B": a colour of the palette as a 24-bit SGR colour.
+void PutDirectColour(char*& out, int parameter, int pc) {
+  const Rgb rgb = kPalette[static_cast<std::size_t>(pc)];
+  *out++ = ';';
+  PutNumber(out, parameter);
+  for (const int value : {2, int{rgb.red}, int{rgb.green}, int{rgb.blue}}) {
+    *out++ = ';';
+    PutNumber(out, value);
+  }
+}
+
 // The SGR sequence that sets `wanted` from the terminal's own attributes.
-void PutSgr(char*& out, const Attributes& wanted) {
+void PutSgr(char*& out, const Attributes& wanted, bool trueColour) {
   Put(out, "\x1b[0");
   if (wanted.bold) Put(out, ";1");
+  if (wanted.dim) Put(out, ";2");
   if (wanted.underline) Put(out, ";4");
   if (wanted.reverse) Put(out, ";7");
   if (wanted.colour >= 0) {
     const int foreground = wanted.colour & 0x0F;
     const int background = wanted.colour >> 4;
-    *out++ = ';';
-    PutNumber(out,
-              (foreground < 8 ? kSgrForeground : kSgrBrightForeground) + SgrColour(foreground & 7));
-    *out++ = ';';
-    PutNumber(out,
-              (background < 8 ? kSgrBackground : kSgrBrightBackground) + SgrColour(background & 7));
+    if (trueColour) {
+      PutDirectColour(out, kSgrDirectForeground, foreground);
+      PutDirectColour(out, kSgrDirectBackground, background);
+    } else {
+      *out++ = ';';
+      PutNumber(out, (foreground < 8 ? kSgrForeground : kSgrBrightForeground) +
+                         SgrColour(foreground & 7));
+      *out++ = ';';
+      PutNumber(out, (background < 8 ? kSgrBackground : kSgrBrightBackground) +
+                         SgrColour(background & 7));
+    }
   }
   *out++ = 'm';
 }
@@ -71,6 +80,10 @@ void PutSgr(char*& out, const Attributes& wanted) {
 // The classes of a span with `wanted`, in front of their closing quote; nothing when the text
 // looks as the screen's own.
 void PutClasses(char*& out, const Attributes& wanted) {
+  if (wanted.dim) {
+    *out++ = 'd';
+    return;
+  }
   int colour = wanted.colour >= 0 ? wanted.colour : kScreenColour;
   if (wanted.reverse) colour = ((colour & 0x0F) << 4) | (colour >> 4);
   const int foreground = colour & 0x0F;
@@ -108,11 +121,11 @@ struct LineState {
 
 // Makes `wanted` the attributes of the characters to come.
 template <ViewFormat kFormat>
-void Switch(const Attributes& wanted, LineState& state, char*& out) {
+void Switch(const LineRenderer& renderer, const Attributes& wanted, LineState& state, char*& out) {
   if (wanted == state.shown) return;
   state.shown = wanted;
   if constexpr (kFormat == ViewFormat::kTerminal) {
-    PutSgr(out, wanted);
+    PutSgr(out, wanted, renderer.settings.trueColour);
   } else if constexpr (kFormat == ViewFormat::kHtml) {
     if (state.spanOpen) Put(out, "</span>");
     char* const open = out;
@@ -146,9 +159,20 @@ void PutGlyph(const Glyph& glyph, LineState& state, char*& out) {
   ++state.column;
 }
 
-// The characters of `text` as they stand, a tab moving to the next tab stop.
+// The characters of `text` as they stand, a tab moving to the next tab stop. Runs of characters
+// that show as their own byte, most of any text, are copied whole.
 void PutText(const LineRenderer& renderer, std::string_view text, LineState& state, char*& out) {
-  for (const char c : text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end) {
+    const char* const run = at;
+    while (at != end && renderer.asIs[static_cast<unsigned char>(*at)]) ++at;
+    const auto copied = static_cast<std::size_t>(at - run);
+    std::memcpy(out, run, copied);
+    out += copied;
+    state.column += static_cast<int>(copied);
+    if (at == end) break;
+    const char c = *at++;
     if (c == '\t') {
       const int spaces = kTabWidth - state.column % kTabWidth;
       std::memset(out, kSpace, kTabWidth);
@@ -160,17 +184,17 @@ void PutText(const LineRenderer& renderer, std::string_view text, LineState& sta
   }
 }
 
-// An ordinary line: plain text and display codes, walked pair by pair.
+// Text and display codes, walked pair by pair, from the state the line is in.
 template <ViewFormat kFormat>
-char* RenderCodes(const LineRenderer& renderer, std::string_view line, char* out) {
-  LineState state;
+char* RenderCodes(const LineRenderer& renderer, std::string_view line, LineState& state,
+                  char* out) {
   Attributes wanted;
   std::size_t position = 0;
   for (;;) {
     const std::size_t at = FindCaretPair(line, position);
     const std::string_view text = line.substr(position, at - position);
     if (!text.empty()) {
-      Switch<kFormat>(wanted, state, out);
+      Switch<kFormat>(renderer, wanted, state, out);
       PutText(renderer, text, state, out);
     }
     if (at == std::string_view::npos) break;
@@ -190,7 +214,7 @@ char* RenderCodes(const LineRenderer& renderer, std::string_view line, char* out
         wanted = Attributes{};
         continue;
       case DisplayCode::kCaret:
-        Switch<kFormat>(wanted, state, out);
+        Switch<kFormat>(renderer, wanted, state, out);
         PutGlyph(renderer.glyphs[static_cast<unsigned char>(kCaret)], state, out);
         continue;
       case DisplayCode::kColour:
@@ -201,7 +225,7 @@ char* RenderCodes(const LineRenderer& renderer, std::string_view line, char* out
         if (code == DisplayCode::kColour) {
           wanted.colour = value;
         } else {
-          Switch<kFormat>(wanted, state, out);
+          Switch<kFormat>(renderer, wanted, state, out);
           PutGlyph(renderer.glyphs[value], state, out);
         }
         continue;
@@ -210,23 +234,24 @@ char* RenderCodes(const LineRenderer& renderer, std::string_view line, char* out
         break;
     }
     // No display code: the caret and the character behind it show.
-    Switch<kFormat>(wanted, state, out);
+    Switch<kFormat>(renderer, wanted, state, out);
     PutText(renderer, line.substr(at, kPairLength), state, out);
   }
   SwitchOff<kFormat>(state, out);
   return out;
 }
 
-// A directive line: every character as it stands, dimmed.
-char* RenderDirective(const LineRenderer& renderer, std::string_view line, char* out) {
+// A whole line: a directive's word dimmed, as it stands, then the text.
+template <ViewFormat kFormat>
+char* RenderText(const LineRenderer& renderer, std::string_view line, bool directive, char* out) {
   LineState state;
-  const ViewFormat format = renderer.settings.format;
-  if (format == ViewFormat::kTerminal) Put(out, kSgrDim);
-  if (format == ViewFormat::kHtml) Put(out, "<span class=\"d\">");
-  PutText(renderer, line, state, out);
-  if (format == ViewFormat::kTerminal) Put(out, kSgrReset);
-  if (format == ViewFormat::kHtml) Put(out, "</span>");
-  return out;
+  if (directive) {
+    const std::size_t wordEnd = DirectiveWordEnd(line);
+    Switch<kFormat>(renderer, Attributes{.dim = true}, state, out);
+    PutText(renderer, line.substr(0, wordEnd), state, out);
+    line.remove_prefix(wordEnd);
+  }
+  return RenderCodes<kFormat>(renderer, line, state, out);
 }
 
 Glyph Utf8Glyph(char32_t c) {
@@ -337,64 +362,90 @@ LineRenderer MakeLineRenderer(const ViewSettings& settings) {
     const std::string_view escape =
         settings.format == ViewFormat::kHtml ? HtmlEscape(c) : std::string_view();
     renderer.glyphs[code] = escape.empty() ? Utf8Glyph(c) : TextGlyph(escape);
+    renderer.asIs[code] = escape.empty() && c == static_cast<char32_t>(code) && c != '\t';
   }
   return renderer;
 }
 
-std::size_t RenderLine(const LineRenderer& renderer, const ShortString& line, char* out) {
-  const std::string_view text = View(line);
+std::size_t DirectiveWordEnd(std::string_view directiveLine) {
+  const std::size_t mark = directiveLine.find(kDirectiveMark);
+  if (mark == std::string_view::npos) return 0;
+  const std::size_t end = directiveLine.find_first_of(":\t ", mark);
+  if (end == std::string_view::npos) return directiveLine.size();
+  return directiveLine[end] == ':' ? end + 1 : end;
+}
+
+std::size_t RenderLine(const LineRenderer& renderer, std::string_view line, char* out) {
+  const bool directive = IsDirectiveLine(line);
+  if (directive && renderer.settings.textOnly) return 0;
   char* end = out;
-  if (IsDirectiveLine(line)) {
-    if (renderer.settings.textOnly) return 0;
-    end = RenderDirective(renderer, text, out);
-  } else {
-    switch (renderer.settings.format) {
-      case ViewFormat::kPlain:
-        end = RenderCodes<ViewFormat::kPlain>(renderer, text, out);
-        break;
-      case ViewFormat::kTerminal:
-        end = RenderCodes<ViewFormat::kTerminal>(renderer, text, out);
-        break;
-      case ViewFormat::kHtml:
-        end = RenderCodes<ViewFormat::kHtml>(renderer, text, out);
-        break;
-    }
+  switch (renderer.settings.format) {
+    case ViewFormat::kPlain:
+      end = RenderText<ViewFormat::kPlain>(renderer, line, directive, out);
+      break;
+    case ViewFormat::kTerminal:
+      end = RenderText<ViewFormat::kTerminal>(renderer, line, directive, out);
+      break;
+    case ViewFormat::kHtml:
+      end = RenderText<ViewFormat::kHtml>(renderer, line, directive, out);
+      break;
   }
   Put(end, renderer.settings.lineEnd);
   return static_cast<std::size_t>(end - out);
 }
 
+// "#rrggbb".
+std::string CssColour(Rgb rgb) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string text = "#";
+  for (const int value : {int{rgb.red}, int{rgb.green}, int{rgb.blue}}) {
+    (text += kHex[static_cast<std::size_t>(value >> 4)]) += kHex[static_cast<std::size_t>(value & 15)];
+  }
+  return text;
+}
+
 std::string HtmlPageStart(std::string_view title, std::string_view lineEnd) {
   std::string page;
   const auto line = [&](std::string_view text) { (page += text) += lineEnd; };
+  const std::string escapedTitle = EscapedTitle(title);
+  const std::string screenText = CssColour(kPalette[kScreenColour & 0x0F]);
+  const std::string screen = CssColour(kPalette[kScreenColour >> 4]);
   line("<!DOCTYPE html>");
   // No lang: the language is the file's, which the page cannot know.
   line("<html>");
   line("<head>");
   line("<meta charset=\"utf-8\">");
-  line("<title>" + EscapedTitle(title) + "</title>");
+  line("<meta name=\"color-scheme\" content=\"dark\">");
+  line("<title>" + escapedTitle + "</title>");
   line("<style>");
-  line("body { margin: 0; padding: 16px; background: #303030; }");
-  // An 80-column text screen, black, in the screen's own light grey; longer lines scroll. The
-  // font's own line height lets box-drawing characters join from line to line.
+  line(":root { color-scheme: dark; }");
+  // The rows of the text are a whole number of pixels apart and a little closer than the font's
+  // glyphs of block and box drawing are tall, so that those join from row to row without a seam.
+  line("body {");
+  line("  margin: 0; padding: 16px; background: #303030; color: " + screenText + ";");
+  line("  font: 16px/18px \"DejaVu Sans Mono\", Consolas, \"Liberation Mono\", monospace;");
+  line("}");
+  line("h1 { margin: 0 0 8px; font: inherit; font-weight: bold; }");
+  // A text screen, black, in the screen's own light grey: 80 columns, or as wide as the
+  // longest line, which is never cut.
   line("pre {");
-  line("  box-sizing: content-box; width: 80ch; margin: 0; padding: 8px 1ch; overflow-x: auto;");
-  line("  color: " + std::string(kPalette[kScreenColour & 0x0F]) +
-       "; background: " + std::string(kPalette[kScreenColour >> 4]) + ";");
-  line("  font: 16px/normal \"DejaVu Sans Mono\", Consolas, \"Liberation Mono\", monospace;");
+  line("  box-sizing: content-box; width: max-content; min-width: 80ch; margin: 0;");
+  line("  padding: 8px 1ch; font: inherit; color: " + screenText + "; background: " + screen + ";");
   line("}");
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
     char digits[kMostDecimalDigits];
     const std::string number(digits, PutDecimal(digits, i));
-    line(".f" + number + " { color: " + std::string(kPalette[i]) + "; } .b" + number +
-         " { background: " + std::string(kPalette[i]) + "; }");
+    const std::string colour = CssColour(kPalette[i]);
+    line(".f" + number + " { color: " + colour + "; } .b" + number + " { background: " + colour +
+         "; }");
   }
   line(".bo { font-weight: bold; }");
   line(".u { text-decoration: underline; }");
-  line(".d { color: " + std::string(kDimColour) + "; }");
+  line(".d { color: " + CssColour(kDimColour) + "; }");
   line("</style>");
   line("</head>");
   line("<body>");
+  line("<h1>" + escapedTitle + "</h1>");
   // A line end right behind <pre> is not part of its text.
   line("<pre>");
   return page;

@@ -23,7 +23,8 @@ enum class ViewFormat : std::uint8_t {
 struct ViewSettings {
   ViewFormat format = ViewFormat::kPlain;
   CodePage codePage = CodePage::k437;
-  bool textOnly = false;            // directive lines are left out instead of shown dimmed
+  bool textOnly = false;            // directive lines are left out instead of shown
+  bool trueColour = false;          // the terminal's colours as 24-bit SGR, in the page's RGB
   std::string_view lineEnd = "\n";  // written behind every line
 };
 
@@ -36,9 +37,9 @@ inline constexpr std::size_t kLongestLineEnd = 2;
 /// The longest text one shown character becomes: a tab's spaces, or an escaped HTML character.
 inline constexpr std::size_t kLongestGlyph = kTabWidth;
 
-/// The longest text a change of attributes becomes: an SGR sequence, or an HTML span closed and
-/// another opened.
-inline constexpr std::size_t kLongestSwitch = 40;
+/// The longest text a change of attributes becomes: an SGR sequence (bold, underline, reverse and
+/// two 24-bit colours), or an HTML span closed and another opened.
+inline constexpr std::size_t kLongestSwitch = 48;
 
 /// Bytes that RenderLine may write for one line: every character a change of attributes and a
 /// glyph, the closing switch and the line end.
@@ -55,20 +56,49 @@ struct Glyph {
 struct LineRenderer {
   ViewSettings settings;
   std::array<Glyph, 256> glyphs;
+  std::array<bool, 256> asIs{};  // the glyph is the byte itself: printable ASCII, not escaped
 };
 
 LineRenderer MakeLineRenderer(const ViewSettings& settings);
 
-/// Writes `line` as the settings show it, followed by the line end, to `out`, which has room for
-/// kLongestRenderedLine bytes; gives the number of bytes written. Every line starts with no
-/// attribute, and one that ends with attributes on switches them off in front of the line end.
-/// A directive line (first non-blank '!') is shown as it stands, dimmed, or left out (0 bytes)
-/// with `textOnly`.
-std::size_t RenderLine(const LineRenderer& renderer, const ShortString& line, char* out);
+/// Writes `line` (at most 255 characters) as the settings show it, followed by the line end, to
+/// `out`, which has room for kLongestRenderedLine bytes; gives the number of bytes written. Every
+/// line starts with no attribute, and one that ends with attributes on switches them off in front
+/// of the line end. A directive line (first non-blank '!') shows its DirectiveWord dimmed and
+/// the rest as any other line, or is left out (0 bytes) with `textOnly`.
+std::size_t RenderLine(const LineRenderer& renderer, std::string_view line, char* out);
+inline std::size_t RenderLine(const LineRenderer& renderer, const ShortString& line, char* out) {
+  return RenderLine(renderer, View(line), out);
+}
+
+/// The characters of a directive line that show dimmed, as they stand: its leading blanks and
+/// its word, from the '!' up to and including the first colon, or up to the first blank or the
+/// line's end where no colon comes before them.
+std::size_t DirectiveWordEnd(std::string_view directiveLine);
+
+/// A colour as the page and a 24-bit terminal give it.
+struct Rgb {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+};
+
+/// The 16 colours of a PC text screen, in its order: black, blue, green, cyan, red, magenta,
+/// brown, light grey, then the bright forms of the eight.
+inline constexpr std::array<Rgb, 16> kPalette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+/// The dimmed directive words on the page: a grey between the screen's dark and light grey that
+/// keeps a contrast above 4.5:1 with the black screen.
+inline constexpr Rgb kDimColour = {0x80, 0x80, 0x80};
 
 /// The top of the HTML page, up to and including its <pre>: `title` (UTF-8; a byte that is no
-/// part of a valid character, or a control character, shows as U+FFFD) escaped as the title,
-/// and the style sheet.
+/// part of a valid character, or a control character, shows as U+FFFD) escaped as the title and
+/// as the heading above the text, and the style sheet.
 std::string HtmlPageStart(std::string_view title, std::string_view lineEnd);
 
 /// The rest of the HTML page from the </pre> on.

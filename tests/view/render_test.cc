@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,11 +25,12 @@ std::string Sgr(std::string text) {
 }
 
 std::string Render(const std::string& line, ViewFormat format, CodePage page = CodePage::k437,
-                   bool textOnly = false) {
+                   bool textOnly = false, bool trueColour = false) {
   ViewSettings settings;
   settings.format = format;
   settings.codePage = page;
   settings.textOnly = textOnly;
+  settings.trueColour = trueColour;
   settings.lineEnd = "\n";
   const LineRenderer renderer = MakeLineRenderer(settings);
   std::vector<char> out(kLongestRenderedLine);
@@ -114,10 +118,28 @@ TEST(RenderLineTest, ShowsCodesAsAttributesInEachFormat) {
        "←[31mred←]0;title•¢2J", "←[31mred←]0;title•¢2J", "←[31mred←]0;title•¢2J"},
       {"HtmlCharacters", "<a href=\"x\">&amp;</a>", "<a href=\"x\">&amp;</a>",
        "<a href=\"x\">&amp;</a>", "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;"},
-      {"Directive", "!name: x ^Bnot^N", "⟨2⟩!name: x ^Bnot^N⟨0⟩", "!name: x ^Bnot^N",
-       "<span class=\"d\">!name: x ^Bnot^N</span>"},
-      {"IndentedDirective", "  !x\t<", "⟨2⟩  !x    <⟨0⟩", "  !x    <",
-       "<span class=\"d\">  !x    &lt;</span>"},
+      // A directive's word dimmed as it stands, the rest as text.
+      {"Directive", "!name: x ^Bbold^N", "⟨0;2⟩!name:⟨0⟩ x ⟨0;1⟩bold⟨0⟩", "!name: x bold",
+       "<span class=\"d\">!name:</span> x <span class=\"bo\">bold</span>"},
+      {"DirectiveLogo", "!short: ^A1F\xDC\xDF^A10\xDB^N x", "⟨0;2⟩!short:⟨0⟩ ⟨0;97;44⟩▄▀⟨0;30;44⟩█⟨0⟩ x",
+       "!short: ▄▀█ x",
+       "<span class=\"d\">!short:</span> <span class=\"f15 b1\">▄▀</span><span class=\"f0 b1\">█</span> x"},
+      {"DirectiveCodeRightBehindTheColon", "!short:^BTutor01^N  Lesson one",
+       "⟨0;2⟩!short:⟨0;1⟩Tutor01⟨0⟩  Lesson one", "!short:Tutor01  Lesson one",
+       "<span class=\"d\">!short:</span><span class=\"bo\">Tutor01</span>  Lesson one"},
+      {"DirectiveWithoutAColon", "!seealso x^By", "⟨0;2⟩!seealso⟨0⟩ x⟨0;1⟩y⟨0⟩", "!seealso xy",
+       "<span class=\"d\">!seealso</span> x<span class=\"bo\">y</span>"},
+      {"DirectiveBlankBeforeTheColon", "!file a:b", "⟨0;2⟩!file⟨0⟩ a:b", "!file a:b",
+       "<span class=\"d\">!file</span> a:b"},
+      {"DirectiveWordAlone", "!end", "⟨0;2⟩!end⟨0⟩", "!end", "<span class=\"d\">!end</span>"},
+      {"DirectiveWordKeepsItsCodes", "!^Bx: ^^", "⟨0;2⟩!^Bx:⟨0⟩ ^", "!^Bx: ^",
+       "<span class=\"d\">!^Bx:</span> ^"},
+      {"DirectiveColonOnly", "!:^U<", "⟨0;2⟩!:⟨0;4⟩<⟨0⟩", "!:<",
+       "<span class=\"d\">!:</span><span class=\"u\">&lt;</span>"},
+      {"IndentedDirective", "  !x\t<", "⟨0;2⟩  !x⟨0⟩    <", "  !x    <",
+       "<span class=\"d\">  !x</span>    &lt;"},
+      {"DirectiveTabStopsGoOn", "!a:\t^Bb", "⟨0;2⟩!a:⟨0⟩     ⟨0;1⟩b⟨0⟩", "!a:     b",
+       "<span class=\"d\">!a:</span>     <span class=\"bo\">b</span>"},
       {"TabThenBangIsNoDirective", "\t!x", "        !x", "        !x", "        !x"},
       {"Bytes0To127", Codes(0, 127), kLow437Shown, kLow437Shown, kLow437Html},
       {"Bytes128To255", Codes(128, 255), kHigh437Shown, kHigh437Shown, kHigh437Shown},
@@ -133,6 +155,34 @@ TEST(RenderLineTest, CodePage850) {
   EXPECT_EQ(Render(Codes(128, 255), ViewFormat::kPlain, CodePage::k850), kHigh850Shown + "\n");
   // Below 128 the two pages agree.
   EXPECT_EQ(Render(Codes(0, 127), ViewFormat::kPlain, CodePage::k850), kLow437Shown + "\n");
+}
+
+// 24-bit colours in the RGB of the page's palette; the rest as in 16 colours.
+TEST(RenderLineTest, TrueColourInThePagesRgb) {
+  const struct {
+    const char* name;
+    std::string line;
+    std::string terminal;
+  } kCases[] = {
+      {"YellowOnBlue", "^A1Ex^Ny", "⟨0;38;2;255;255;85;48;2;0;0;170⟩x⟨0⟩y"},
+      {"BrownOnRed", "^A46x", "⟨0;38;2;170;85;0;48;2;170;0;0⟩x⟨0⟩"},
+      {"WhiteOnBlack", "^A0Fx", "⟨0;38;2;255;255;255;48;2;0;0;0⟩x⟨0⟩"},
+      {"BoldUnderlineReverse", "^B^U^R^AF0x", "⟨0;1;4;7;38;2;0;0;0;48;2;255;255;255⟩x⟨0⟩"},
+      {"NoColourNoChange", "^Bx", "⟨0;1⟩x⟨0⟩"},
+      {"DirectiveLogo", "!short:^A1F\xDC", "⟨0;2⟩!short:⟨0;38;2;255;255;255;48;2;0;0;170⟩▄⟨0⟩"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Render(c.line, ViewFormat::kTerminal, CodePage::k437, false, true),
+              Sgr(c.terminal) + "\n")
+        << c.name;
+    // Plain text and the page do not change.
+    EXPECT_EQ(Render(c.line, ViewFormat::kPlain, CodePage::k437, false, true),
+              Render(c.line, ViewFormat::kPlain))
+        << c.name;
+    EXPECT_EQ(Render(c.line, ViewFormat::kHtml, CodePage::k437, false, true),
+              Render(c.line, ViewFormat::kHtml))
+        << c.name;
+  }
 }
 
 TEST(RenderLineTest, TextOnlyLeavesDirectivesOut) {
@@ -161,6 +211,11 @@ TEST(RenderLineTest, LongestLinesFitTheRoomGiven) {
         while (line.size() + 6 <= 255) line += "^B^A1E&";
         return line;
       }(),
+      [] {
+        std::string line;
+        while (line.size() + 14 <= 255) line += "^B^U^R^AFF^C00";
+        return line;
+      }(),
       std::string(255, '\t'),
       std::string(255, '\xDB'),
       [] {
@@ -173,6 +228,9 @@ TEST(RenderLineTest, LongestLinesFitTheRoomGiven) {
     for (const ViewFormat format : {ViewFormat::kPlain, ViewFormat::kTerminal, ViewFormat::kHtml}) {
       EXPECT_LE(Render(line, format).size() + kLongestGlyph, kLongestRenderedLine);
     }
+    EXPECT_LE(Render(line, ViewFormat::kTerminal, CodePage::k437, false, true).size() +
+                  kLongestGlyph,
+              kLongestRenderedLine);
   }
 }
 
@@ -198,18 +256,61 @@ TEST(HtmlPageTest, TitleIsEscapedAndValidUtf8) {
   }
 }
 
-TEST(HtmlPageTest, StandaloneUtf8PageWithTheSixteenColours) {
-  const std::string start = HtmlPageStart("x", "\r\n");
+// The colour "#rrggbb" that follows `key` in `text`, after its first occurrence.
+std::array<int, 3> ColourAfter(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return {};
+  const std::string hex = text.substr(at + key.size(), 6);
+  std::array<int, 3> rgb{};
+  for (int i = 0; i < 3; ++i) rgb[i] = std::stoi(hex.substr(2 * i, 2), nullptr, 16);
+  return rgb;
+}
+
+// The contrast ratio of two sRGB colours, as WCAG defines it.
+double Contrast(const std::array<int, 3>& a, const std::array<int, 3>& b) {
+  const auto luminance = [](const std::array<int, 3>& rgb) {
+    double linear[3];
+    for (int i = 0; i < 3; ++i) {
+      const double c = rgb[i] / 255.0;
+      linear[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(HtmlPageTest, StandaloneDarkUtf8PageWithTheSixteenColours) {
+  const std::string start = HtmlPageStart("guide <1>.txt", "\r\n");
   EXPECT_TRUE(
       start.starts_with("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
-                        "<meta charset=\"utf-8\">\r\n"));
-  EXPECT_TRUE(start.ends_with("</style>\r\n</head>\r\n<body>\r\n<pre>\r\n"));
+                        "<meta charset=\"utf-8\">\r\n"
+                        "<meta name=\"color-scheme\" content=\"dark\">\r\n"));
+  EXPECT_NE(start.find(":root { color-scheme: dark; }"), std::string::npos);
+  // The file name as the heading, right above the text.
+  EXPECT_TRUE(start.ends_with(
+      "</style>\r\n</head>\r\n<body>\r\n<h1>guide &lt;1&gt;.txt</h1>\r\n<pre>\r\n"));
   EXPECT_NE(start.find(".f14 { color: #ffff55; } .b14 { background: #ffff55; }"),
             std::string::npos);
   EXPECT_NE(start.find(".f1 { color: #0000aa; } .b1 { background: #0000aa; }"), std::string::npos);
-  EXPECT_NE(start.find("width: 80ch"), std::string::npos);
-  EXPECT_NE(start.find("background: #000000"), std::string::npos);
+  EXPECT_NE(start.find(".f6 { color: #aa5500; } .b6 { background: #aa5500; }"), std::string::npos);
+  // At least a screen wide, and as wide as the longest line: nothing cut, nothing scrolled.
+  EXPECT_NE(start.find("width: max-content; min-width: 80ch"), std::string::npos);
+  EXPECT_EQ(start.find("overflow"), std::string::npos);
   EXPECT_EQ(HtmlPageEnd("\r\n"), "</pre>\r\n</body>\r\n</html>\r\n");
+}
+
+TEST(HtmlPageTest, DimmedTextIsReadableOnTheScreen) {
+  const std::string start = HtmlPageStart("x", "\n");
+  const std::string screen = start.substr(start.find("pre {"));
+  const std::array<int, 3> background = ColourAfter(screen, "background: #");
+  const std::array<int, 3> text = ColourAfter(screen, "color: #");
+  const std::array<int, 3> dim = ColourAfter(start, ".d { color: #");
+  EXPECT_GE(Contrast(dim, background), 4.5);
+  // Dimmed: less bright than the screen's own text.
+  EXPECT_LT(Contrast(dim, background), Contrast(text, background));
 }
 
 }  // namespace
