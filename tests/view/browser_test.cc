@@ -36,16 +36,26 @@ constexpr Rgb kGrey{0xAA, 0xAA, 0xAA};
 constexpr Rgb kPageBackground{0x30, 0x30, 0x30};
 
 // The rows, top to bottom, in which something other than the black screen and the page around
-// it is drawn: one band of rows per line of text.
+// it is drawn on the screen, below the heading: one band of rows per line of text.
 struct Band {
   int top = 0;
   int bottom = 0;  // the last row
 };
 
+// The first row of the black screen.
+int ScreenTop(const PngImage& image) {
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.At(x, y) == kBlack) return y;
+    }
+  }
+  return image.height;
+}
+
 std::vector<Band> Bands(const PngImage& image) {
   std::vector<Band> bands;
   bool inBand = false;
-  for (int y = 0; y < image.height; ++y) {
+  for (int y = ScreenTop(image); y < image.height; ++y) {
     bool drawn = false;
     for (int x = 0; x < image.width && !drawn; ++x) {
       const Rgb pixel = image.At(x, y);
