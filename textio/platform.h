@@ -1,6 +1,7 @@
 // The one place that talks to the operating system: files read and written in large blocks,
-// the standard streams, the console (standard error), the command line, threads, the CPUs the
-// process may use and a monotonic clock. platform_posix.cc and platform_windows.cc implement it,
+// the standard streams, the console (standard error), the command line, the environment, a
+// pager the standard output writes into, threads, the CPUs the process may use and a monotonic
+// clock. platform_posix.cc and platform_windows.cc implement it,
 // platform.cc what both systems do alike; nothing else knows which system runs. Every call that
 // can fail gives its result as a value, with the system's code for a failure. Nothing here
 // allocates in a way that can throw.
@@ -126,6 +127,54 @@ void WriteConsole(std::span<const std::string_view> pieces);
 
 /// Writes the pieces to the standard output.
 [[nodiscard]] IoResult WriteStandardOutput(std::span<const std::string_view> pieces);
+
+/// An environment variable's value, in UTF-8, in memory of its own.
+struct EnvironmentValue {
+  bool set = false;
+  Memory<char> text;
+  std::size_t length = 0;
+
+  std::string_view View() const { return {text.get(), length}; }
+};
+
+/// The value of the environment variable `name` (ASCII); not set when the variable is absent, or
+/// when the memory for its value cannot be had.
+EnvironmentValue ReadEnvironment(std::string_view name);
+
+/// Sets the environment variable `name` to `value` for this process and the programs it starts.
+/// False when it cannot.
+bool SetEnvironment(std::string_view name, std::string_view value);
+
+/// Whether users of this system expect a pager when none is named: POSIX systems have less;
+/// Windows has none that takes SGR sequences.
+#ifdef _WIN32
+inline constexpr bool kPagerByDefault = false;
+#else
+inline constexpr bool kPagerByDefault = true;
+#endif
+
+/// A pager that the standard output writes into, and the standard output it stands in for.
+struct Pager {
+  std::intptr_t process = -1;
+  std::intptr_t terminal = -1;  // the standard output before the pager took its place
+  bool running = false;
+};
+
+/// Starts `command` as a pager that reads a pipe, with this process's standard output and error
+/// as its own, and makes the pipe this process's standard output. On POSIX systems a command of
+/// words and blanks alone is run directly, so that a program that cannot be found fails here,
+/// and any other runs as `sh -c command`; on Windows the command line is run as CreateProcess
+/// reads it. While the pager runs, a write after it has ended fails (no SIGPIPE), and the
+/// terminal's interrupt key is left to the pager. Fails, with nothing changed, when the pager
+/// cannot be started.
+[[nodiscard]] IoResult StartPager(std::string_view command, Pager& pager);
+
+/// Ends the pager's input, waits for the pager to end, and gives the standard output and the
+/// signals back as StartPager found them.
+void ClosePager(Pager& pager);
+
+/// Whether a write failed because the reader of the pipe has gone.
+bool IsBrokenPipe(int error);
 
 /// A monotonic clock in hundredths of a second: unaffected by midnight or clock changes.
 std::int64_t MonotonicHundredths();

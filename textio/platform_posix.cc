@@ -1,12 +1,14 @@
 // The platform layer on Linux and other POSIX systems: descriptors, read(2) and write(2),
-// POSIX threads.
+// POSIX threads, posix_spawn for the pager.
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include <type_traits>
 
 #include "textio/platform.h"
+
+extern char** environ;
 
 namespace tavo::platform {
 
@@ -189,6 +193,23 @@ int CgroupV1CpuQuota() {
   }
   return CpusOfQuota(LeadingNumber(quota), LeadingNumber(period));
 }
+
+// `text` with a NUL behind it, in memory of its own; null when the memory cannot be had.
+Memory<char> Terminated(std::string_view text) {
+  Memory<char> copy = Allocate<char>(text.size() + 1);
+  if (copy != nullptr) std::memcpy(copy.get(), text.data(), text.size());
+  return copy;
+}
+
+// Characters that make a command line the shell's to read: quotes, expansions, redirections,
+// separators and patterns. A command without them is words and blanks.
+constexpr std::string_view kShellCharacters = "|&;<>()$`\\\"'*?[]#~=%{}!\n";
+constexpr std::string_view kBlanks = " \t";
+
+// The signal dispositions that StartPager changed, to be put back.
+struct sigaction savedBrokenPipe {};
+struct sigaction savedInterrupt {};
+struct sigaction savedQuit {};
 
 }  // namespace
 
@@ -377,5 +398,98 @@ Reason ReasonFor(int error) {
 }
 
 bool NamesEqual(std::string_view first, std::string_view second) { return first == second; }
+
+EnvironmentValue ReadEnvironment(std::string_view name) {
+  EnvironmentValue value;
+  const Memory<char> terminated = Terminated(name);
+  const char* const found = terminated != nullptr ? getenv(terminated.get()) : nullptr;
+  if (found == nullptr) return value;
+  const std::size_t length = std::strlen(found);
+  value.text = Allocate<char>(length);
+  if (value.text == nullptr) return value;
+  std::memcpy(value.text.get(), found, length);
+  value.length = length;
+  value.set = true;
+  return value;
+}
+
+bool SetEnvironment(std::string_view name, std::string_view value) {
+  const Memory<char> terminatedName = Terminated(name);
+  const Memory<char> terminatedValue = Terminated(value);
+  return terminatedName != nullptr && terminatedValue != nullptr &&
+         setenv(terminatedName.get(), terminatedValue.get(), 1) == 0;
+}
+
+IoResult StartPager(std::string_view command, Pager& pager) {
+  // The words of the command, each ended by a NUL where a blank stood, or the shell's.
+  const Memory<char> text = Terminated(command);
+  const Memory<char*> words = Allocate<char*>(command.size() / 2 + 4);
+  if (text == nullptr || words == nullptr) return Failed(ENOMEM);
+  static char shell[] = "/bin/sh";
+  static char shellCommand[] = "-c";
+  std::size_t count = 0;
+  if (command.find_first_of(kShellCharacters) != std::string_view::npos) {
+    words[count++] = shell;
+    words[count++] = shellCommand;
+    words[count++] = text.get();
+  } else {
+    for (std::size_t at = command.find_first_not_of(kBlanks); at != std::string_view::npos;
+         at = command.find_first_not_of(kBlanks, at)) {
+      words[count++] = text.get() + at;
+      at = std::min(command.find_first_of(kBlanks, at), command.size());
+      text[at] = '\0';
+    }
+  }
+  if (count == 0) return Failed(ENOENT);
+  words[count] = nullptr;
+
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return Failed(errno);
+  posix_spawn_file_actions_t actions;
+  int error = posix_spawn_file_actions_init(&actions);
+  if (error == 0) {
+    error = posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], kStandardInput);
+    pid_t child = 0;
+    if (error == 0) error = posix_spawnp(&child, words[0], &actions, nullptr, words.get(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    pager.process = child;
+  }
+  close(pipeEnds[0]);
+  const int terminal = error == 0 ? fcntl(kStandardOutput, F_DUPFD_CLOEXEC, 0) : -1;
+  if (error == 0 && (terminal < 0 || dup2(pipeEnds[1], kStandardOutput) < 0)) error = errno;
+  close(pipeEnds[1]);
+  if (error != 0) {
+    // A pager that started without its pipe reads its end at once and ends.
+    if (terminal >= 0) close(terminal);
+    if (pager.process > 0) waitpid(static_cast<pid_t>(pager.process), nullptr, 0);
+    pager = Pager{};
+    return Failed(error);
+  }
+  pager.terminal = terminal;
+  pager.running = true;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &savedBrokenPipe);
+  sigaction(SIGINT, &ignore, &savedInterrupt);
+  sigaction(SIGQUIT, &ignore, &savedQuit);
+  return {};
+}
+
+void ClosePager(Pager& pager) {
+  if (!pager.running) return;
+  // Putting the terminal back closes the pipe's last writing end: the pager sees its end.
+  dup2(static_cast<int>(pager.terminal), kStandardOutput);
+  close(static_cast<int>(pager.terminal));
+  int status = 0;
+  while (waitpid(static_cast<pid_t>(pager.process), &status, 0) < 0 && errno == EINTR) {
+  }
+  sigaction(SIGPIPE, &savedBrokenPipe, nullptr);
+  sigaction(SIGINT, &savedInterrupt, nullptr);
+  sigaction(SIGQUIT, &savedQuit, nullptr);
+  pager = Pager{};
+}
+
+bool IsBrokenPipe(int error) { return error == EPIPE; }
 
 }  // namespace tavo::platform

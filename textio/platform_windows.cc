@@ -1,5 +1,5 @@
 // The platform layer on Windows: Win32 handles, ReadFile and WriteFile, names held as UTF-8 and
-// handed to the wide-character calls. Win32 handles translate no line ends: every byte reaches
+// handed to the wide-character calls, CreateProcess for the pager. Win32 handles translate no line ends: every byte reaches
 // a file or a pipe as it was written.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -439,5 +439,92 @@ bool NamesEqual(std::string_view first, std::string_view second) {
   if (a.text == nullptr || b.text == nullptr) return first == second;
   return CompareStringOrdinal(a.text.get(), a.length, b.text.get(), b.length, TRUE) == CSTR_EQUAL;
 }
+
+namespace {
+
+// UTF-16 text as UTF-8, in memory of its own; null when the memory cannot be had.
+Memory<char> Narrow(const wchar_t* text, int length, std::size_t& size) {
+  const int bytes =
+      length == 0 ? 0 : WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  Memory<char> narrow = Allocate<char>(static_cast<std::size_t>(std::max(bytes, 0)));
+  if (narrow == nullptr) return narrow;
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.get(), bytes, nullptr, nullptr);
+  size = static_cast<std::size_t>(std::max(bytes, 0));
+  return narrow;
+}
+
+}  // namespace
+
+EnvironmentValue ReadEnvironment(std::string_view name) {
+  EnvironmentValue value;
+  const Wide wide = Widen(name);
+  if (wide.text == nullptr) return value;
+  SetLastError(ERROR_SUCCESS);
+  const DWORD size = GetEnvironmentVariableW(wide.text.get(), nullptr, 0);
+  if (size == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return value;
+  const Memory<wchar_t> text = Allocate<wchar_t>(static_cast<std::size_t>(size) + 1);
+  if (text == nullptr) return value;
+  const DWORD length = size == 0 ? 0 : GetEnvironmentVariableW(wide.text.get(), text.get(), size);
+  value.text = Narrow(text.get(), static_cast<int>(std::min<DWORD>(length, size)), value.length);
+  value.set = value.text != nullptr;
+  return value;
+}
+
+bool SetEnvironment(std::string_view name, std::string_view value) {
+  const Wide wideName = Widen(name);
+  const Wide wideValue = Widen(value);
+  return wideName.text != nullptr && wideValue.text != nullptr &&
+         SetEnvironmentVariableW(wideName.text.get(), wideValue.text.get()) != 0;
+}
+
+IoResult StartPager(std::string_view command, Pager& pager) {
+  // CreateProcessW may write into the command line it is given.
+  const Wide line = Widen(command);
+  if (line.text == nullptr) return Failed(ERROR_NOT_ENOUGH_MEMORY);
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE reading = nullptr;
+  HANDLE writing = nullptr;
+  if (CreatePipe(&reading, &writing, &inherited, 0) == 0) return LastFailure();
+  // Only the pager's end goes to the pager.
+  SetHandleInformation(writing, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = reading;
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessW(nullptr, line.text.get(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process) != 0;
+  const IoResult failure = started ? IoResult{} : LastFailure();
+  CloseHandle(reading);
+  if (!started) {
+    CloseHandle(writing);
+    return failure;
+  }
+  CloseHandle(process.hThread);
+  pager.process = reinterpret_cast<std::intptr_t>(process.hProcess);
+  pager.terminal = reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE));
+  pager.running = true;
+  SetStdHandle(STD_OUTPUT_HANDLE, writing);
+  // Ctrl-C is the pager's while it runs; set after the start, so that the pager does not
+  // inherit it.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  return {};
+}
+
+void ClosePager(Pager& pager) {
+  if (!pager.running) return;
+  const HANDLE writing = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(pager.terminal));
+  CloseHandle(writing);
+  const auto process = reinterpret_cast<HANDLE>(pager.process);
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  pager = Pager{};
+}
+
+bool IsBrokenPipe(int error) { return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE; }
 
 }  // namespace tavo::platform

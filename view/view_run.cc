@@ -1,12 +1,16 @@
 #include "view/view_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "format/options.h"
 #include "textio/console.h"
+#include "textio/format_lines.h"
 #include "textio/platform.h"
+#include "textio/warnings.h"
 #include "view/view_options.h"
 
 namespace tavo {
@@ -15,6 +19,14 @@ namespace {
 
 // The title of a page made from the standard input.
 constexpr std::string_view kStandardInputTitle = "standard input";
+
+// The pager's settings for less where the user has none: quit at once when the text fits one
+// screen, pass SGR sequences through, and leave the screen as it is on the way out.
+constexpr std::string_view kLessVariable = "LESS";
+constexpr std::string_view kLessDefault = "FRX";
+
+// Around the pager's command when it cannot be started; the system's reason follows.
+constexpr std::string_view kPagerNotStarted[] = {"Pager ", " cannot be started."};
 
 platform::IoResult WriteOut(std::string_view text) {
   const std::string_view pieces[] = {text};
@@ -37,20 +49,77 @@ platform::IoResult Append(ViewOutput& output, std::string_view text) {
   return {};
 }
 
-ViewFormat FormatFor(const ViewOptions& options, bool terminal) {
-  if (options.html) return ViewFormat::kHtml;
-  switch (options.colour) {
-    case ColourMode::kAlways:
-      // A console that cannot take SGR sequences still gets them: they were asked for.
-      if (terminal) (void)platform::EnableTerminalSequences();
-      return ViewFormat::kTerminal;
-    case ColourMode::kAuto:
-      return terminal && platform::EnableTerminalSequences() ? ViewFormat::kTerminal
-                                                             : ViewFormat::kPlain;
-    case ColourMode::kNever:
-      break;
+// Renders the block's own lines into `output` and writes what it holds.
+platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& renderer,
+                             ViewOutput& output) {
+  ShortString line;
+  for (std::size_t position = 0; OwnLineAt(block, position);) {
+    (void)TakeLine(block, position, line);
+    if (kViewBufferSize - output.used < kLongestRenderedLine) {
+      if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
+    }
+    output.used += RenderLine(renderer, line, output.storage.get() + output.used);
+    if (output.flushEachLine) {
+      if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
+    }
   }
-  return ViewFormat::kPlain;
+  return FlushOutput(output);
+}
+
+// The option text of --format as the words tavo would be given on its command line: split at
+// blanks, as a shell splits them, so that tavo's joining of its parameters sees no blank.
+std::vector<std::string_view> FormatWords(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t";
+  std::vector<std::string_view> words;
+  for (std::size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;
+       at = text.find_first_not_of(kBlanks, at)) {
+    const std::size_t end = std::min(text.find_first_of(kBlanks, at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// The variables that choose how the output is shown, held for the run.
+struct Environment {
+  platform::EnvironmentValue tavoPager = platform::ReadEnvironment("TAVO_PAGER");
+  platform::EnvironmentValue pager = platform::ReadEnvironment("PAGER");
+  platform::EnvironmentValue noColor = platform::ReadEnvironment("NO_COLOR");
+  platform::EnvironmentValue term = platform::ReadEnvironment("TERM");
+  platform::EnvironmentValue colorTerm = platform::ReadEnvironment("COLORTERM");
+
+  ViewEnvironment View() const {
+    const auto value = [](const platform::EnvironmentValue& variable) {
+      return variable.set ? std::optional<std::string_view>(variable.View()) : std::nullopt;
+    };
+    return {value(tavoPager), value(pager), value(noColor), value(term), value(colorTerm)};
+  }
+};
+
+ViewFormat FormatFor(const ViewOptions& options, const ViewEnvironment& environment,
+                     bool terminal) {
+  if (options.html) return ViewFormat::kHtml;
+  if (!WritesSequences(options.colour, environment, terminal)) return ViewFormat::kPlain;
+  // A console that cannot take SGR sequences still gets them when they were asked for.
+  const bool takesSequences = !terminal || platform::EnableTerminalSequences();
+  return takesSequences || options.colour == ColourMode::kAlways ? ViewFormat::kTerminal
+                                                                 : ViewFormat::kPlain;
+}
+
+// Starts the pager for a run whose output goes to a terminal, unless there is none; a pager
+// that cannot be started is reported, and the output goes to the terminal.
+void StartPagerFor(const ViewOptions& options, const ViewEnvironment& environment,
+                   platform::Pager& pager) {
+  if (options.noPager) return;
+  const std::string_view command = PagerCommand(environment, platform::kPagerByDefault);
+  if (command.empty()) return;
+  if (!platform::ReadEnvironment(kLessVariable).set) {
+    (void)platform::SetEnvironment(kLessVariable, kLessDefault);
+  }
+  if (const platform::IoResult started = platform::StartPager(command, pager); !started) {
+    WriteConsoleLine({kPagerNotStarted[0], Outside{command}, kPagerNotStarted[1]});
+    WriteReasonLine(started.error);
+  }
 }
 
 int ShowFile(const ViewOptions& options) {
@@ -63,36 +132,55 @@ int ShowFile(const ViewOptions& options) {
   ViewOutput output;
   output.storage = platform::Allocate<char>(kViewBufferSize);
   const platform::Memory<unsigned char> block = platform::Allocate<unsigned char>(kReadBlockSize);
-  if (output.storage == nullptr || block == nullptr) {
+  LineSpool spool;
+  const bool formatted = options.formatText.has_value();
+  if (output.storage == nullptr || block == nullptr || (formatted && !ReserveSpool(spool))) {
     CloseLineSource(source);
     WriteConsoleLine({kNotEnoughMemory});
     return kExitNoMemory;
   }
+  const Environment environment;
+  const ViewEnvironment variables = environment.View();
   const bool terminal = platform::StandardOutputIsTerminal();
-  output.flushEachLine = terminal;
   ViewSettings settings;
-  settings.format = FormatFor(options, terminal);
+  settings.format = FormatFor(options, variables, terminal);
   settings.codePage = options.codePage;
   settings.textOnly = options.textOnly;
+  settings.trueColour = WritesTrueColour(options, variables);
   settings.lineEnd = kSystemLineEnd;
   const LineRenderer renderer = MakeLineRenderer(settings);
+  platform::Pager pager;
+  if (terminal) StartPagerFor(options, variables, pager);
+  const bool paged = pager.running;
+  output.flushEachLine = terminal && !paged;
 
   const std::string_view title = options.inputName == platform::kStandardStream
-                                    ? kStandardInputTitle
-                                    : std::string_view(options.inputName);
+                                     ? kStandardInputTitle
+                                     : std::string_view(options.inputName);
   const bool html = settings.format == ViewFormat::kHtml;
+  const RunOptions run = ParseRunOptions(FormatWords(options.formatText.value_or(std::string())));
+  LineCounts counts;
+  const std::span<unsigned char> buffer(block.get(), kReadBlockSize);
   platform::IoResult shown;
   if (html) shown = Append(output, HtmlPageStart(title, settings.lineEnd));
-  if (shown) shown = ShowLines(source, {block.get(), kReadBlockSize}, renderer, output);
+  if (shown) {
+    shown = formatted ? ShowFormatted(source, buffer, run.format, spool, counts, renderer, output)
+                      : ShowLines(source, buffer, renderer, output);
+  }
   if (shown && html) shown = Append(output, HtmlPageEnd(settings.lineEnd));
   if (shown) shown = FlushOutput(output);
   CloseLineSource(source);
+  // The console's lines come after the pager has given the terminal back.
+  platform::ClosePager(pager);
   platform::RestoreTerminal();
   if (!shown) {
+    // The user quit the pager: what is left to show is not wanted.
+    if (paged && platform::IsBrokenPipe(shown.error)) return kExitOk;
     WriteConsoleLine({kDiskIoError});
     WriteReasonLine(shown.error);
     return kExitDiskIo;
   }
+  if (formatted) WriteWarnings(counts, source.ctrlZ, run.notes);
   return kExitOk;
 }
 
@@ -100,20 +188,34 @@ int ShowFile(const ViewOptions& options) {
 
 platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer,
                              const LineRenderer& renderer, ViewOutput& output) {
-  ShortString line;
   for (;;) {
     LineBlock block;
     if (const platform::IoResult read = ReadBlock(source, buffer, block); !read) return read;
-    for (std::size_t position = 0; OwnLineAt(block, position);) {
-      (void)TakeLine(block, position, line);
-      if (kViewBufferSize - output.used < kLongestRenderedLine) {
-        if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
-      }
-      output.used += RenderLine(renderer, line, output.storage.get() + output.used);
-      if (output.flushEachLine) {
-        if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
-      }
+    if (const platform::IoResult shown = ShowBlock(block, renderer, output); !shown) return shown;
+    if (block.last) return {};
+  }
+}
+
+platform::IoResult ShowFormatted(LineSource& source, std::span<unsigned char> buffer,
+                                 FormatState format, LineSpool& spool, LineCounts& counts,
+                                 const LineRenderer& renderer, ViewOutput& output) {
+  counts = {};
+  spool.used = 0;
+  // The held lines, each ended by CR LF, are read back as lines of the input are.
+  const auto flush = [&](bool) {
+    const LineBlock held{spool.buffer.get(), spool.used, spool.used, true};
+    spool.used = 0;
+    return ShowBlock(held, renderer, output);
+  };
+  for (;;) {
+    LineBlock block;
+    if (const platform::IoResult read = ReadBlock(source, buffer, block); !read) return read;
+    LineCounts blockCounts;
+    if (const platform::IoResult shown = FormatBlock(block, format, spool, blockCounts, flush);
+        !shown) {
+      return shown;
     }
+    AddCounts(counts, blockCounts);
     if (block.last) return {};
   }
 }

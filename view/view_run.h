@@ -1,13 +1,17 @@
-// The viewer's run: its command line, the help and version texts, the input read line by line
-// and rendered into a buffer of the standard output, and every way the run ends, with its
-// message on standard error and its exit status.
+// The viewer's run: its command line, the help and version texts, the input read line by line,
+// or formatted as tavo formats it, and rendered into a buffer of the standard output, the pager
+// that output goes through on a terminal, and every way the run ends, with its message on
+// standard error and its exit status.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <string_view>
 
+#include "format/format_state.h"
+#include "textio/line_counts.h"
 #include "textio/line_source.h"
+#include "textio/output_spool.h"
 #include "textio/platform.h"
 #include "view/render.h"
 
@@ -24,11 +28,19 @@ struct ViewOutput {
 };
 
 /// Renders every line of the open input into `output`, reading it a block of `buffer` at a time
-/// and writing the output as it fills (after each line with `flushEachLine`), and writes the
-/// rest. The lines are those tavo formats: cut, trimmed, the input ending at a Ctrl-Z; an empty
-/// input has none. Fails when reading or writing fails.
+/// and writing the output as it fills, after each block (after each line with `flushEachLine`)
+/// and at the end. The lines are those tavo formats: cut, trimmed, the input ending at a Ctrl-Z;
+/// an empty input has none. Fails when reading or writing fails.
 [[nodiscard]] platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer,
                                            const LineRenderer& renderer, ViewOutput& output);
+
+/// As ShowLines, but shows the lines that tavo makes of the input under `format` (which the lines'
+/// commands change): laid out into `spool`, then each rendered as ShowLines renders a line it
+/// reads, trailing spaces trimmed. Counts the lines into `counts` for the warnings.
+[[nodiscard]] platform::IoResult ShowFormatted(LineSource& source, std::span<unsigned char> buffer,
+                                               FormatState format, LineSpool& spool,
+                                               LineCounts& counts, const LineRenderer& renderer,
+                                               ViewOutput& output);
 
 /// Runs the viewer on its parameters (parameter 1 onward, each unchanged) and gives the exit
 /// status.

@@ -43,7 +43,8 @@ BinaryResult RunView(const ScopedTempDir& dir, std::vector<std::string> argument
 }
 
 const std::string kUsage =
-    "Usage: tavo-view [--color[=WHEN]] [--codepage=PAGE] [--text-only] [--html] [FILE]\n"
+    "Usage: tavo-view [--color[=WHEN]] [--true-color] [--codepage=PAGE] [--text-only]\n"
+    "                 [--html] [--format[=OPTIONS]] [--no-pager] [FILE]\n"
     "Try tavo-view --help for more.\n";
 
 // The guide, and a sample of colours, box drawing and code page characters, formatted by tavo

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavo {
@@ -30,6 +32,13 @@ TEST(ParseViewOptionsTest, ReadsOptionsAndTheFile) {
       {"Html", {"--html", "x"}, {.inputName = "x", .html = true}},
       {"TextOnly", {"x", "--text-only"}, {.inputName = "x", .textOnly = true}},
       {"DashDashEndsOptions", {"--", "--html"}, {.inputName = "--html"}},
+      {"TrueColor", {"--true-color"}, {.trueColour = true}},
+      {"NoPager", {"x", "--no-pager"}, {.inputName = "x", .noPager = true}},
+      {"FormatAlone", {"--format", "x"}, {.inputName = "x", .formatText = ""}},
+      {"FormatEmpty", {"--format="}, {.formatText = ""}},
+      {"FormatWithOptions", {"--format=/J:60 /T:L"}, {.formatText = "/J:60 /T:L"}},
+      {"FormatTakesEverythingBehindTheEquals", {"--format==/m:2=x"}, {.formatText = "=/m:2=x"}},
+      {"FormatLastCounts", {"--format=/J:60", "--format"}, {.formatText = ""}},
       {"HelpEndsTheReading", {"--help", "--bogus", "a", "b"}, {.action = ViewAction::kHelp}},
       {"VersionEndsTheReading", {"--version", "--help"}, {.action = ViewAction::kVersion}},
   };
@@ -42,6 +51,9 @@ TEST(ParseViewOptionsTest, ReadsOptionsAndTheFile) {
     EXPECT_EQ(options.codePage, c.expected.codePage) << c.name;
     EXPECT_EQ(options.html, c.expected.html) << c.name;
     EXPECT_EQ(options.textOnly, c.expected.textOnly) << c.name;
+    EXPECT_EQ(options.trueColour, c.expected.trueColour) << c.name;
+    EXPECT_EQ(options.noPager, c.expected.noPager) << c.name;
+    EXPECT_EQ(options.formatText, c.expected.formatText) << c.name;
   }
 }
 
@@ -58,6 +70,9 @@ TEST(ParseViewOptionsTest, UsageErrors) {
       {{"--codepage=1252"}, "--codepage takes 437 or 850, not \"1252\"."},
       {{"--codepage"}, "--codepage needs a value: 437 or 850."},
       {{"--html=yes"}, "--html takes no value."},
+      {{"--no-pager=1"}, "--no-pager takes no value."},
+      {{"--true-color=always"}, "--true-color takes no value."},
+      {{"--formats"}, "Unknown option \"--formats\"."},
       {{"--help=me"}, "--help takes no value."},
       {{"a", "b"}, "Only one FILE can be shown: \"b\" is a second one."},
       {{"a", "-"}, "Only one FILE can be shown: \"-\" is a second one."},
@@ -72,11 +87,81 @@ TEST(ParseViewOptionsTest, UsageErrors) {
 TEST(ViewHelpTextTest, ListsEveryOptionWithTheLineEndGiven) {
   const std::string help = ViewHelpText("\r\n");
   for (const char* option :
-       {"--color[=WHEN]", "--codepage=PAGE", "--text-only", "--html", "--help", "--version"}) {
+       {"--color[=WHEN]", "--true-color", "--codepage=PAGE", "--text-only", "--html",
+        "--format[=OPTIONS]", "--no-pager", "--help", "--version", "TAVO_PAGER", "NO_COLOR"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(help.starts_with("Usage: tavo-view [OPTIONS] [FILE]\r\n"));
   EXPECT_EQ(help.find('\n'), help.find("\r\n") + 1);
+}
+
+TEST(PagerCommandTest, TavoPagerThenPagerThenLess) {
+  const std::optional<std::string_view> unset;
+  const struct {
+    const char* name;
+    ViewEnvironment environment;
+    bool onWindows;  // no pager by default
+    std::string_view command;
+  } kCases[] = {
+      {"NothingSet", {}, false, "less"},
+      {"NothingSetOnWindows", {}, true, ""},
+      {"Pager", {.pager = "most"}, false, "most"},
+      {"PagerWithArguments", {.pager = "less -R"}, false, "less -R"},
+      {"PagerOnWindows", {.pager = "more"}, true, "more"},
+      {"TavoPagerFirst", {.tavoPager = "pg", .pager = "most"}, false, "pg"},
+      {"EmptyTavoPagerIsNone", {.tavoPager = "", .pager = "most"}, false, ""},
+      {"EmptyPagerIsNone", {.tavoPager = unset, .pager = ""}, false, ""},
+      {"BlankPagerIsNone", {.pager = " \t "}, false, ""},
+      {"CatIsNone", {.pager = "cat"}, false, ""},
+      {"CatWithArgumentsIsAPager", {.pager = "cat -v"}, false, "cat -v"},
+      {"TavoPagerCatIsNone", {.tavoPager = "cat", .pager = "most"}, false, ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(PagerCommand(c.environment, !c.onWindows), c.command) << c.name;
+  }
+}
+
+TEST(WritesSequencesTest, AutoHeedsTheTerminalNoColorAndDumbTerminals) {
+  const struct {
+    const char* name;
+    ColourMode mode;
+    ViewEnvironment environment;
+    bool terminal;
+    bool sequences;
+  } kCases[] = {
+      {"AutoOnATerminal", ColourMode::kAuto, {.term = "xterm"}, true, true},
+      {"AutoWithoutTerm", ColourMode::kAuto, {}, true, true},
+      {"AutoOnAFile", ColourMode::kAuto, {}, false, false},
+      {"AutoNoColor", ColourMode::kAuto, {.noColor = "1"}, true, false},
+      {"AutoEmptyNoColor", ColourMode::kAuto, {.noColor = ""}, true, true},
+      {"AutoDumbTerminal", ColourMode::kAuto, {.term = "dumb"}, true, false},
+      {"AlwaysNoColor", ColourMode::kAlways, {.noColor = "1", .term = "dumb"}, false, true},
+      {"NeverOnATerminal", ColourMode::kNever, {.term = "xterm"}, true, false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(WritesSequences(c.mode, c.environment, c.terminal), c.sequences) << c.name;
+  }
+}
+
+TEST(WritesTrueColourTest, TheOptionOrColorTerm) {
+  const struct {
+    const char* name;
+    bool option;
+    std::optional<std::string_view> colorTerm;
+    bool trueColour;
+  } kCases[] = {
+      {"Neither", false, std::nullopt, false},
+      {"Option", true, std::nullopt, true},
+      {"Truecolor", false, "truecolor", true},
+      {"24bit", false, "24bit", true},
+      {"OtherValue", false, "yes", false},
+      {"Empty", false, "", false},
+  };
+  for (const auto& c : kCases) {
+    ViewOptions options;
+    options.trueColour = c.option;
+    EXPECT_EQ(WritesTrueColour(options, {.colorTerm = c.colorTerm}), c.trueColour) << c.name;
+  }
 }
 
 }  // namespace
