@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -11,9 +14,38 @@
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
+extern char** environ;
+
 namespace tavo::testing {
 
 namespace {
+
+// The environment of the test process with the run's changes, and the pointers execve takes.
+struct ChildEnvironment {
+  std::vector<std::string> entries;
+  std::vector<char*> pointers;
+
+  explicit ChildEnvironment(const BinaryRun& run) {
+    std::vector<std::string> base;
+    for (char** entry = environ; *entry != nullptr; ++entry) base.emplace_back(*entry);
+    entries = ChangedEnvironment(base, run, false);
+    for (std::string& entry : entries) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+  }
+};
+
+// The program's words, as execve takes them.
+struct ChildArguments {
+  std::vector<std::string> words;
+  std::vector<char*> pointers;
+
+  ChildArguments(const std::string& program, const std::vector<std::string>& arguments) {
+    words.push_back(program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+  }
+};
 
 std::string ReadAll(int fd) {
   std::string bytes;
@@ -34,7 +66,7 @@ void WriteAll(int fd, const std::string& bytes) {
 
 // In the child: only async-signal-safe calls until exec.
 [[noreturn]] void ExecChild(const BinaryRun& run, const char* program, int in, int out, int err,
-                            char** argv) {
+                            char** argv, char** envp) {
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -54,7 +86,7 @@ void WriteAll(int fd, const std::string& bytes) {
     setrlimit(RLIMIT_AS, &limit);
   }
   if (chdir(run.workingDirectory.c_str()) != 0) _exit(126);
-  execv(program, argv);
+  execve(program, argv, envp);
   _exit(127);
 }
 
@@ -63,11 +95,8 @@ void WriteAll(int fd, const std::string& bytes) {
 BinaryResult RunTavoBinary(const BinaryRun& run) {
   ScopedTempDir capture;
   const std::string program = run.program.value_or(TAVO_BINARY);
-  std::vector<std::string> words{program};
-  words.insert(words.end(), run.arguments.begin(), run.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  ChildArguments argv(program, run.arguments);
+  ChildEnvironment envp(run);
 
   int inPipe[2] = {-1, -1};
   int outPipe[2] = {-1, -1};
@@ -96,7 +125,9 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   signal(SIGPIPE, SIG_IGN);  // a child that stops reading early must not end the test
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) ExecChild(run, program.c_str(), in, out, err, argv.data());
+  if (child == 0) {
+    ExecChild(run, program.c_str(), in, out, err, argv.pointers.data(), envp.pointers.data());
+  }
 
   close(in);
   close(out);
@@ -119,6 +150,46 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
     result.standardOutput = ReadBytes(capture.Path("stdout"));
   }
   result.standardError = ReadBytes(capture.Path("stderr"));
+  return result;
+}
+
+BinaryResult RunOnTerminal(const BinaryRun& run, int columns, int rows) {
+  const std::string program = run.program.value_or(TAVO_BINARY);
+  ChildArguments argv(program, run.arguments);
+  ChildEnvironment envp(run);
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  int terminal = -1;
+  signal(SIGPIPE, SIG_IGN);
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+  if (child < 0) throw std::runtime_error("forkpty failed");
+  if (child == 0) {
+    // In the child: only async-signal-safe calls until exec. Output bytes pass unchanged.
+    termios modes{};
+    if (tcgetattr(0, &modes) == 0) {
+      modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      tcsetattr(0, TCSANOW, &modes);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(run.workingDirectory.c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv.pointers.data(), envp.pointers.data());
+    _exit(127);
+  }
+  // Read until every process on the terminal has closed it: Linux then fails the read with EIO.
+  BinaryResult result;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(terminal, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.standardOutput.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.terminatingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

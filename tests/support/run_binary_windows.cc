@@ -1,7 +1,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -17,6 +20,13 @@ std::wstring Widen(const std::string& text) {
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
   return wide;
+}
+
+std::string Narrow(const wchar_t* text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(std::max(length - 1, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+  return narrow;
 }
 
 // One word of a command line as CommandLineToArgvW and the C runtime split it: quoted when it
@@ -117,6 +127,21 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
     throw std::runtime_error("cannot set up standard streams");
   }
 
+  // The environment block: "NAME=value" entries, each ended by a NUL, and a NUL behind them.
+  std::wstring environment;
+  if (!run.environment.empty()) {
+    std::vector<std::string> base;
+    wchar_t* const strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      base.push_back(Narrow(entry));
+    }
+    FreeEnvironmentStringsW(strings);
+    for (const std::string& entry : ChangedEnvironment(base, run, true)) {
+      environment += Widen(entry);
+      environment += L'\0';
+    }
+    environment += L'\0';
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -125,8 +150,10 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   startup.hStdError = err.get();
   PROCESS_INFORMATION process{};
   const std::wstring directory = Widen(run.workingDirectory);
-  if (CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     directory.c_str(), &startup, &process) == 0) {
+  if (CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT,
+                     environment.empty() ? nullptr : environment.data(), directory.c_str(),
+                     &startup, &process) == 0) {
     throw std::runtime_error("CreateProcessW failed with error " + std::to_string(GetLastError()));
   }
   OwnedHandle child(process.hProcess);
@@ -169,6 +196,10 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   }
   result.standardError = ReadBytes(capture.Path("stderr"));
   return result;
+}
+
+BinaryResult RunOnTerminal(const BinaryRun&, int, int) {
+  throw std::runtime_error("the tests have no pseudo-terminal on Windows");
 }
 
 }  // namespace tavo::testing

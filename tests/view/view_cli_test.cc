@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_binary.h"
@@ -32,13 +33,17 @@ std::string Lines(const std::string& text) {
   return lines;
 }
 
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 BinaryResult RunView(const ScopedTempDir& dir, std::vector<std::string> arguments,
-                     std::optional<std::string> standardInput = std::nullopt) {
+                     std::optional<std::string> standardInput = std::nullopt,
+                     Environment environment = {}) {
   BinaryRun run;
   run.program = TAVO_VIEW_BINARY;
   run.arguments = std::move(arguments);
   run.workingDirectory = dir.Path("");
   run.standardInput = std::move(standardInput);
+  run.environment = std::move(environment);
   return RunTavoBinary(run);
 }
 
@@ -136,6 +141,88 @@ TEST(ViewOutputTest, AutoColourWritesPlainTextToAFile) {
   WriteBytes(dir.Path("850"), "\xD5\xF0\r\n");
   EXPECT_EQ(RunView(dir, {"--codepage", "850", "850"}).standardOutput, Lines("ı‐\n"));
   EXPECT_EQ(RunView(dir, {"850"}).standardOutput, Lines("╒≡\n"));
+}
+
+// Without a terminal: --color=always colours whatever NO_COLOR and TERM say, COLORTERM and
+// --true-color choose 24-bit colours, and auto writes plain text with no pager.
+TEST(ViewOutputTest, ColourConventionsWithoutATerminal) {
+  const std::string coloured = "\x1b[0;2m!x:\x1b[0m \x1b[0;93;44mc\x1b[0m\n";
+  const std::string trueColoured =
+      "\x1b[0;2m!x:\x1b[0m \x1b[0;38;2;255;255;85;48;2;0;0;170mc\x1b[0m\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    Environment environment;
+    std::string shown;
+  } kCases[] = {
+      {"AlwaysWithNoColor", {"--color=always"}, {{"NO_COLOR", "1"}}, coloured},
+      {"AlwaysOnADumbTerminal", {"--color=always"}, {{"TERM", "dumb"}}, coloured},
+      {"ColorTerm", {"--color=always"}, {{"COLORTERM", "truecolor"}}, trueColoured},
+      {"TrueColorOption", {"--color=always", "--true-color"}, {{"COLORTERM", ""}}, trueColoured},
+      {"AutoOnAFile", {"--true-color"}, {{"COLORTERM", "24bit"}}, "!x: c\n"},
+      {"NoPagerOnAFile", {}, {{"PAGER", "/no/such/pager"}, {"TAVO_PAGER", std::nullopt}},
+       "!x: c\n"},
+  };
+  for (const auto& c : kCases) {
+    ScopedTempDir dir;
+    WriteBytes(dir.Path("in"), "!x: ^A1Ec\r\n");
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("in");
+    const BinaryResult result = RunView(dir, arguments, std::nullopt, c.environment);
+    EXPECT_EQ(result.exitStatus, 0) << c.name;
+    EXPECT_EQ(result.standardError, "") << c.name;
+    EXPECT_EQ(result.standardOutput, Lines(c.shown)) << c.name;
+  }
+}
+
+// --format shows what `tavo - - OPTIONS /Q | tavo-view` shows, and tavo's warnings.
+TEST(ViewFormatTest, SameAsTavoThroughAPipe) {
+  const std::string fixtures = TAVO_FIXTURES;
+  ScopedTempDir dir;
+  // Lines cut at 255 characters, and a Ctrl-Z with text behind it.
+  WriteBytes(dir.Path("losses.txt"), "a^Bb^N\r\n" + std::string(300, 'x') + " y\r\nc d\x1A e\r\n");
+  const std::string files[] = {
+      TAVO_EXAMPLES "/guide.txt",     fixtures + "/view_sample.txt",  fixtures + "/view_browser.txt",
+      fixtures + "/layout_first.txt", fixtures + "/layout_second.txt", dir.Path("losses.txt"),
+  };
+  const struct {
+    std::vector<std::string> tavoOptions;
+    std::string formatOption;
+    std::vector<std::vector<std::string>> viewOptions;
+  } kOptions[] = {
+      {{}, "--format", {{"--color=always"}, {}, {"--html"}, {"--text-only", "--color=always"}}},
+      {{"/J:60", "/T:L"}, "--format=/J:60 /T:L", {{"--color=always"}}},
+      {{"/J:", "40", "/M:0", "/t:o"}, "--format=/J: 40 /M:0 /t:o", {{"--color=always"}}},
+      {{"/X", "/J:300"}, "--format=/X /J:300", {{"--color=always"}}},
+  };
+  for (const std::string& file : files) {
+    for (const auto& options : kOptions) {
+      BinaryRun tavo;
+      tavo.arguments = {"-", "-"};
+      tavo.arguments.insert(tavo.arguments.end(), options.tavoOptions.begin(),
+                            options.tavoOptions.end());
+      tavo.arguments.push_back("/Q");
+      tavo.inputFrom = file;
+      const BinaryResult formatted = RunTavoBinary(tavo);
+      ASSERT_EQ(formatted.exitStatus, 0) << file;
+      for (const std::vector<std::string>& view : options.viewOptions) {
+        const std::string name = file + " " + options.formatOption + " " +
+                                 (view.empty() ? std::string() : view[0]);
+        const BinaryResult piped = RunView(dir, view, formatted.standardOutput);
+        std::vector<std::string> arguments = view;
+        arguments.push_back(options.formatOption);
+        arguments.push_back("-");
+        BinaryRun direct;
+        direct.program = TAVO_VIEW_BINARY;
+        direct.arguments = arguments;
+        direct.inputFrom = file;
+        const BinaryResult result = RunTavoBinary(direct);
+        EXPECT_EQ(result.exitStatus, 0) << name;
+        EXPECT_TRUE(result.standardOutput == piped.standardOutput) << name;
+        EXPECT_EQ(result.standardError, formatted.standardError) << name;
+      }
+    }
+  }
 }
 
 TEST(ViewMessagesTest, HelpAndVersionOnStandardOutput) {
