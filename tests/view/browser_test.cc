@@ -34,6 +34,8 @@ constexpr Rgb kBlue{0x00, 0x00, 0xAA};
 constexpr Rgb kYellow{0xFF, 0xFF, 0x55};
 constexpr Rgb kGrey{0xAA, 0xAA, 0xAA};
 constexpr Rgb kPageBackground{0x30, 0x30, 0x30};
+constexpr Rgb kDim{0x80, 0x80, 0x80};
+constexpr Rgb kLightRed{0xFF, 0x55, 0x55};
 
 // The rows, top to bottom, in which something other than the black screen and the page around
 // it is drawn on the screen, below the heading: one band of rows per line of text.
@@ -105,24 +107,20 @@ bool RunningAsRoot() {
 #endif
 }
 
-TEST(BrowserTest, PageShowsColoursAndCodePageCharactersOnABlackScreen) {
-  const std::string chromium = TAVO_CHROMIUM;
-  if (chromium.empty()) {
-    GTEST_SKIP() << "no Chromium found when the build was configured: install the chromium "
-                    "package or set TAVO_CHROMIUM to the browser (the Windows build never has one "
-                    "under Wine)";
-  }
-  ScopedTempDir dir;
+// The screenshot of tavo-view's page for `fixture`, taken by headless Chromium in a window of
+// `width` by `height` CSS pixels at `scale` device pixels to each.
+PngImage PageScreenshot(const ScopedTempDir& dir, const std::string& fixture, int width,
+                        int height, const std::string& scale) {
   BinaryRun view;
   view.program = TAVO_VIEW_BINARY;
-  view.arguments = {"--html", std::string(TAVO_FIXTURES) + "/view_browser.txt"};
+  view.arguments = {"--html", std::string(TAVO_FIXTURES) + "/" + fixture};
   const BinaryResult page = RunTavoBinary(view);
-  ASSERT_EQ(page.exitStatus, 0) << page.standardError;
+  EXPECT_EQ(page.exitStatus, 0) << page.standardError;
   WriteBytes(dir.Path("page.html"), page.standardOutput);
 
   // A profile of its own, nothing fetched from the network, a fixed window and scale.
   BinaryRun browser;
-  browser.program = chromium;
+  browser.program = TAVO_CHROMIUM;
   browser.arguments = {"--headless",
                        "--disable-gpu",
                        "--disable-quic",
@@ -132,16 +130,29 @@ TEST(BrowserTest, PageShowsColoursAndCodePageCharactersOnABlackScreen) {
                        "--disable-sync",
                        "--user-data-dir=" + dir.Path("profile"),
                        "--hide-scrollbars",
-                       "--force-device-scale-factor=1",
-                       "--window-size=1000,300",
+                       "--force-device-scale-factor=" + scale,
+                       "--window-size=" + std::to_string(width) + "," + std::to_string(height),
                        "--screenshot=" + dir.Path("shot.png"),
                        "file://" + dir.Path("page.html")};
   // Chromium's sandbox refuses to start as root.
   if (RunningAsRoot()) browser.arguments.insert(browser.arguments.begin(), "--no-sandbox");
   const BinaryResult shot = RunTavoBinary(browser);
-  ASSERT_EQ(shot.exitStatus, 0) << shot.standardError;
-  ASSERT_TRUE(FileExists(dir.Path("shot.png"))) << shot.standardError;
-  const PngImage image = DecodePng(ReadBytes(dir.Path("shot.png")));
+  EXPECT_EQ(shot.exitStatus, 0) << shot.standardError;
+  if (!FileExists(dir.Path("shot.png"))) {
+    ADD_FAILURE() << "no screenshot: " << shot.standardError;
+    return {};
+  }
+  return DecodePng(ReadBytes(dir.Path("shot.png")));
+}
+
+constexpr const char* kNoChromium =
+    "no Chromium found when the build was configured: install the chromium package or set "
+    "TAVO_CHROMIUM to the browser (the Windows build never has one under Wine)";
+
+TEST(BrowserTest, PageShowsColoursAndCodePageCharactersOnABlackScreen) {
+  if (std::string(TAVO_CHROMIUM).empty()) GTEST_SKIP() << kNoChromium;
+  ScopedTempDir dir;
+  const PngImage image = PageScreenshot(dir, "view_browser.txt", 1000, 300, "1");
   ASSERT_EQ(image.width, 1000);
   ASSERT_EQ(image.height, 300);
 
@@ -191,6 +202,70 @@ TEST(BrowserTest, PageShowsColoursAndCodePageCharactersOnABlackScreen) {
   int leftEdge = 0;
   for (int y = arrow.top; y <= arrow.bottom; ++y) leftEdge += Lit(image.At(left, y)) ? 1 : 0;
   EXPECT_GE(leftEdge * 4, height * 3);
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// Whether `pixel` is `colour`, give or take what the edges of glyphs blend in.
+bool Near(Rgb pixel, Rgb colour) {
+  const auto close = [](int a, int b) { return a - b <= 12 && b - a <= 12; };
+  return close(pixel.red, colour.red) && close(pixel.green, colour.green) &&
+         close(pixel.blue, colour.blue);
+}
+
+// A colour logo in a directive line, rows of blocks, and a line of 176 columns, shown at a
+// scale of 1.25, where rows of text that are not a whole number of pixels apart leave seams.
+TEST(BrowserTest, DirectiveColoursBlockRowsAndALongLine) {
+  if (std::string(TAVO_CHROMIUM).empty()) GTEST_SKIP() << kNoChromium;
+  ScopedTempDir dir;
+  const PngImage image = PageScreenshot(dir, "view_browser_logo.txt", 1800, 300, "1.25");
+  ASSERT_EQ(image.width, 2250);
+  const std::vector<Band> bands = Bands(image);
+  ASSERT_EQ(bands.size(), 3u);
+
+  // The directive's word dimmed, then its '^A1E' logo: yellow blocks on blue, right of the word.
+  const Extent word = ExtentOf(image, bands[0], kDim);
+  const Extent blue = ExtentOf(image, bands[0], kBlue);
+  const Extent yellow = ExtentOf(image, bands[0], kYellow);
+  EXPECT_GT(word.count, 10);
+  EXPECT_GT(blue.count, 200);
+  EXPECT_GT(yellow.count, 200);
+  EXPECT_LT(word.right, blue.left);
+  EXPECT_LT(blue.left, yellow.left);
+  EXPECT_EQ(ExtentOf(image, bands[0], kGrey).count, 0);  // no text in the screen's own grey
+
+  // Three rows of six blocks (the middle row starts with a '▀' and ends with a '▄'), one band:
+  // in every column of the four blocks between, yellow from the first full row of pixels to the
+  // last, with no seam between the rows.
+  const Band& rows = bands[1];
+  const Extent blocks = ExtentOf(image, rows, kYellow);
+  const int cell = (blocks.right - blocks.left + 1) / 6;
+  int columns = 0;
+  for (int x = blocks.left + cell + 2; x < blocks.right - cell - 2; ++x) {
+    int top = rows.top;
+    int bottom = rows.bottom;
+    while (top < bottom && !Near(image.At(x, top), kYellow)) ++top;
+    while (bottom > top && !Near(image.At(x, bottom), kYellow)) --bottom;
+    EXPECT_GE(bottom - top, 3 * 18) << x;  // three rows of text
+    for (int y = top; y <= bottom; ++y) {
+      ASSERT_TRUE(Near(image.At(x, y), kYellow)) << "seam at " << x << "," << y;
+    }
+    ++columns;
+  }
+  EXPECT_GT(columns, 20);
+
+  // 175 blocks of the screen's grey and a red one: the whole line, with the screen beyond it.
+  const Extent grey = ExtentOf(image, bands[2], kGrey);
+  const Extent red = ExtentOf(image, bands[2], kLightRed);
+  ASSERT_GT(red.count, 50);
+  const double column = (red.right + 1 - grey.left) / 176.0;
+  EXPECT_GT(column, 10.0);
+  EXPECT_NEAR(red.left, grey.left + 175 * column, 2);
+  EXPECT_GT(ExtentOf(image, bands[2], kBlack).right, red.right);
 }
 
 }  // namespace
