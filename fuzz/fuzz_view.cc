@@ -2,16 +2,18 @@
 // three formats.
 //
 // Input layout: the first byte chooses the settings (bit 0: code page 850; bit 1: directive
-// lines left out); the bytes behind it are cut into lines at every LF and after 255 bytes, so
-// that every other byte, CR, Ctrl-Z and ESC included, reaches the renderer.
+// lines left out; bit 2: 24-bit colours); the bytes behind it are cut into lines at every LF and
+// after 255 bytes, so that every other byte, CR, Ctrl-Z and ESC included, reaches the renderer.
 //
 // Checked for every line: the output is valid UTF-8 with one line end, at its end, and fits the
 // room RenderLine promises; it holds no control character but that line end and, in the
-// terminal format, the SGR sequences the renderer makes; the HTML holds no markup but its spans,
-// balanced, and no '&' but its four escapes; the terminal text without its sequences and the
-// HTML text without its spans and escapes are the plain text; and on a line that has no tab and
-// no '^A' or '^C', the plain text has one column for every stored character that HiddenWidth
-// does not count as hidden.
+// terminal format, the SGR sequences the renderer makes, their colours 16-colour parameters or,
+// with 24-bit colours, the palette's RGB; the HTML holds no markup but its spans, balanced, and
+// no '&' but its four escapes; the terminal text without its sequences and the HTML text
+// without its spans and escapes are the plain text; a directive line opens with its word
+// dimmed; and on a line that has no tab and no '^A' or '^C' behind a directive's word, the plain
+// text has one column for every character of that word and every stored character behind it
+// that HiddenWidth does not count as hidden.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -99,28 +101,60 @@ std::string_view Body(std::string_view output) {
   return output;
 }
 
+// Whether the three values at `at` of `numbers` are a colour of the palette.
+bool IsPaletteColour(const std::vector<int>& numbers, std::size_t at) {
+  if (at + 3 > numbers.size()) return false;
+  for (const tavo::Rgb& rgb : tavo::kPalette) {
+    if (numbers[at] == rgb.red && numbers[at + 1] == rgb.green && numbers[at + 2] == rgb.blue) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The parameters of one SGR sequence as the renderer makes it: 0, then attributes, then
+// colours, 16-colour ones or, with `trueColour`, 38;2;R;G;B and 48;2;R;G;B from the palette.
+void CheckSgrParameters(const std::vector<int>& numbers, bool trueColour, std::string_view text) {
+  if (numbers.empty() || numbers[0] != 0) Fail("SGR sequence that does not start from 0", text);
+  for (std::size_t k = 1; k < numbers.size(); ++k) {
+    const int n = numbers[k];
+    if (n == 1 || n == 2 || n == 4 || n == 7) continue;
+    if (!trueColour && ((n >= 30 && n <= 37) || (n >= 40 && n <= 47) || (n >= 90 && n <= 97) ||
+                        (n >= 100 && n <= 107))) {
+      continue;
+    }
+    if (trueColour && (n == 38 || n == 48) && k + 1 < numbers.size() && numbers[k + 1] == 2 &&
+        IsPaletteColour(numbers, k + 2)) {
+      k += 4;
+      continue;
+    }
+    Fail("SGR parameter the renderer does not make", text);
+  }
+}
+
 // The terminal text without its SGR sequences, each of which must be one the renderer makes:
-// ESC [ 2 m, or ESC [ 0 followed by ;number parts and m.
-std::string WithoutSgr(std::string_view text) {
+// ESC [ 0 followed by ;number parts and m.
+std::string WithoutSgr(std::string_view text, bool trueColour) {
   std::string plain;
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] != kEscape) {
       plain += text[i++];
       continue;
     }
-    if (text.substr(i, 4) == "\x1b[2m") {
-      i += 4;
-      continue;
-    }
     if (text.substr(i, 3) != "\x1b[0") Fail("escape that is no SGR sequence", text);
+    std::vector<int> numbers{0};
     std::size_t k = i + 3;
     while (k < text.size() && text[k] == ';') {
       const std::size_t digits = k + 1;
+      int number = 0;
       for (++k; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) {
+        number = number * 10 + (text[k] - '0');
       }
       if (k == digits || k - digits > 3) Fail("bad SGR parameter", text);
+      numbers.push_back(number);
     }
     if (k >= text.size() || text[k] != 'm') Fail("SGR sequence not ended by m", text);
+    CheckSgrParameters(numbers, trueColour, text);
     i = k + 1;
   }
   return plain;
@@ -203,14 +237,26 @@ void CheckLine(const Renderers& renderers, const tavo::ShortString& line) {
       htmlBody.find(kEscape) != std::string_view::npos) {
     Fail("escape outside the terminal format", plainBody);
   }
-  if (WithoutSgr(terminalBody) != plainBody) Fail("terminal text is not the plain text", terminal);
+  const bool trueColour = renderers[0].settings.trueColour;
+  if (WithoutSgr(terminalBody, trueColour) != plainBody) {
+    Fail("terminal text is not the plain text", terminal);
+  }
   if (WithoutMarkup(htmlBody) != plainBody) Fail("HTML text is not the plain text", html);
   const std::string_view stored = tavo::View(line);
-  if (stored.find('\t') == std::string_view::npos && !HasValuedCode(stored) &&
-      !tavo::IsDirectiveLine(line)) {
-    const auto columns = static_cast<int>(stored.size()) - tavo::HiddenWidth(stored);
-    if (static_cast<int>(shown.size()) != columns)
+  const bool directive = tavo::IsDirectiveLine(line);
+  if (directive && (!terminalBody.starts_with("\x1b[0;2m") ||
+                    !htmlBody.starts_with("<span class=\"d\">"))) {
+    Fail("directive's word not dimmed", stored);
+  }
+  // A directive's word shows as it stands, one column a character.
+  const std::size_t word = directive ? tavo::DirectiveWordEnd(stored) : 0;
+  const std::string_view rest = stored.substr(word);
+  if (rest.find('\t') == std::string_view::npos && !HasValuedCode(rest)) {
+    const auto columns =
+        static_cast<int>(word) + static_cast<int>(rest.size()) - tavo::HiddenWidth(rest);
+    if (static_cast<int>(shown.size()) != columns) {
       Fail("columns and hidden width disagree", stored);
+    }
   }
 }
 
@@ -219,8 +265,8 @@ void CheckLine(const Renderers& renderers, const tavo::ShortString& line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static const auto kRenderers = [] {
-    std::vector<Renderers> renderers(4);
-    for (int choice = 0; choice < 4; ++choice) {
+    std::vector<Renderers> renderers(8);
+    for (int choice = 0; choice < 8; ++choice) {
       const tavo::ViewFormat formats[] = {tavo::ViewFormat::kTerminal, tavo::ViewFormat::kPlain,
                                           tavo::ViewFormat::kHtml};
       for (int f = 0; f < 3; ++f) {
@@ -228,13 +274,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.format = formats[f];
         settings.codePage = (choice & 1) != 0 ? tavo::CodePage::k850 : tavo::CodePage::k437;
         settings.textOnly = (choice & 2) != 0;
+        settings.trueColour = (choice & 4) != 0;
         settings.lineEnd = "\n";
         renderers[choice][f] = tavo::MakeLineRenderer(settings);
       }
     }
     return renderers;
   }();
-  const Renderers& chosen = kRenderers[data[0] & 3];
+  const Renderers& chosen = kRenderers[data[0] & 7];
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (std::size_t start = 0; start <= bytes.size();) {
     std::size_t end = std::min(bytes.find(kLineEnd, start), bytes.size());
