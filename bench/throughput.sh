@@ -132,15 +132,17 @@ else
   echo "peak RSS: not measured (install the 'time' package for /usr/bin/time)"
 fi
 # tavo-view against tavo on the same corpus, both on one CPU, run in turn as above: the viewer
-# writing SGR sequences and writing a page, each at most 1.5 times tavo's time.
-view_target=1.5
-declare -A view_option=([sgr]=--color=always [html]=--html)
-view_modes=(sgr html)
+# writing SGR sequences and writing a page, each at most tavo's time, and formatting the corpus
+# as tavo does and writing it with SGR sequences (--format), at most 1.3 times tavo's time.
+declare -A view_target=([sgr]=1.0 [html]=1.0 [format]=1.3)
+declare -A view_option=([sgr]=--color=always [html]=--html [format]="--format --color=always")
+view_modes=(sgr html format)
 declare -A view_ratios view_times view_tavo_times
 for ((round = 0; round < rounds; round++)); do
   for mode in "${view_modes[@]}"; do
     t=$(wall "$(measure tavo one_cpu "$build/tavo" "$work/corpus.txt" /dev/stdout)")
-    v=$(wall "$(measure view one_cpu "$build/tavo-view" "${view_option[$mode]}" "$work/corpus.txt")")
+    # shellcheck disable=SC2086  # the mode's options are split into their words on purpose
+    v=$(wall "$(measure view one_cpu "$build/tavo-view" ${view_option[$mode]} "$work/corpus.txt")")
     view_ratios[$mode]+="$(ratio "$v" "$t") "
     view_times[$mode]+="$v "
     view_tavo_times[$mode]+="$t "
@@ -149,10 +151,10 @@ done
 printf '%-6s %10s %10s %12s %8s  %s\n' view "view s" "tavo s" "view/tavo" target verdict
 for mode in "${view_modes[@]}"; do
   r=$(median <<<"${view_ratios[$mode]}")
-  met=$(awk -v r="$r" -v t="$view_target" 'BEGIN { print (r <= t) ? "met" : "NOT met" }')
+  met=$(awk -v r="$r" -v t="${view_target[$mode]}" 'BEGIN { print (r <= t) ? "met" : "NOT met" }')
   [ "$met" = met ] || all_met=0
   printf '%-6s %9ss %9ss %11.3fx %7sx  %s\n' "$mode" "$(median <<<"${view_times[$mode]}")" \
-    "$(median <<<"${view_tavo_times[$mode]}")" "$r" "$view_target" "$met"
+    "$(median <<<"${view_tavo_times[$mode]}")" "$r" "${view_target[$mode]}" "$met"
 done
 rm -f "$work/view.out"
 

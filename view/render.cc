@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include <bit>
+
 #include "format/display_codes.h"
 #include "format/visible_width.h"
 #include "textutil/chars.h"
+#include "textutil/simd.h"
 
 namespace tavo {
 
@@ -159,16 +162,54 @@ void PutGlyph(const Glyph& glyph, LineState& state, char*& out) {
   ++state.column;
 }
 
+#if TAVO_SSE2
+// A bit for each of the 16 bytes at `at` that shows as its own byte: printable ASCII, above 0x1F
+// and below 0x7F as signed bytes, less the four characters a page escapes.
+unsigned AsIsMask(const char* at, bool html) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  __m128i shown = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)),
+                                _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
+  if (html) {
+    __m128i escaped = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'));
+    for (const char c : {'>', '&', '"'}) {
+      escaped = _mm_or_si128(escaped, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+    }
+    shown = _mm_andnot_si128(escaped, shown);
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(shown));
+}
+#endif
+
+// How many characters from `at` on show as their own byte (LineRenderer::asIs).
+inline std::size_t AsIsRun(const LineRenderer& renderer, const char* at, const char* const end) {
+  const char* const start = at;
+#if TAVO_SSE2
+  // Sixteen bytes at a time, the last sixteen overlapping those before.
+  if (end - at >= 16) {
+    const bool html = renderer.settings.format == ViewFormat::kHtml;
+    for (;; at += 16) {
+      if (end - at < 16) at = end - 16;
+      const unsigned mask = AsIsMask(at, html);
+      if (mask != 0xFFFF) return static_cast<std::size_t>(at - start) + std::countr_one(mask);
+      if (end - at == 16) return static_cast<std::size_t>(end - start);
+    }
+  }
+#endif
+  while (at != end && renderer.asIs[static_cast<unsigned char>(*at)]) ++at;
+  return static_cast<std::size_t>(at - start);
+}
+
 // The characters of `text` as they stand, a tab moving to the next tab stop. Runs of characters
 // that show as their own byte, most of any text, are copied whole.
-void PutText(const LineRenderer& renderer, std::string_view text, LineState& state, char*& out) {
+inline void PutText(const LineRenderer& renderer, std::string_view text, LineState& state,
+                    char*& out) {
   const char* at = text.data();
   const char* const end = at + text.size();
   while (at != end) {
-    const char* const run = at;
-    while (at != end && renderer.asIs[static_cast<unsigned char>(*at)]) ++at;
-    const auto copied = static_cast<std::size_t>(at - run);
-    std::memcpy(out, run, copied);
+    const std::size_t copied = AsIsRun(renderer, at, end);
+    CopyText(reinterpret_cast<unsigned char*>(out), reinterpret_cast<const unsigned char*>(at),
+             copied);
+    at += copied;
     out += copied;
     state.column += static_cast<int>(copied);
     if (at == end) break;

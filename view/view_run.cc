@@ -134,7 +134,7 @@ int ShowFile(const ViewOptions& options) {
   const platform::Memory<unsigned char> block = platform::Allocate<unsigned char>(kReadBlockSize);
   LineSpool spool;
   const bool formatted = options.formatText.has_value();
-  if (output.storage == nullptr || block == nullptr || (formatted && !ReserveSpool(spool))) {
+  if (output.storage == nullptr || block == nullptr || (formatted && !ReserveSpool(spool, kFormatSpoolBudget))) {
     CloseLineSource(source);
     WriteConsoleLine({kNotEnoughMemory});
     return kExitNoMemory;
@@ -201,11 +201,27 @@ platform::IoResult ShowFormatted(LineSource& source, std::span<unsigned char> bu
                                  const LineRenderer& renderer, ViewOutput& output) {
   counts = {};
   spool.used = 0;
-  // The held lines, each ended by CR LF, are read back as lines of the input are.
-  const auto flush = [&](bool) {
-    const LineBlock held{spool.buffer.get(), spool.used, spool.used, true};
+  // The held lines, each ended by CR LF, are rendered where they lie, trimmed of trailing spaces
+  // as the lines the viewer reads are.
+  const auto flush = [&](bool blockEnds) {
+    const char* at = reinterpret_cast<const char*>(spool.buffer.get());
+    const char* const end = at + spool.used;
     spool.used = 0;
-    return ShowBlock(held, renderer, output);
+    while (at != end) {
+      const auto* const lineFeed =
+          static_cast<const char*>(std::memchr(at, kLineFeed, static_cast<std::size_t>(end - at)));
+      std::string_view line(at, static_cast<std::size_t>(lineFeed - at) - 1);
+      while (!line.empty() && line.back() == static_cast<char>(kSpace)) line.remove_suffix(1);
+      at = lineFeed + 1;
+      if (kViewBufferSize - output.used < kLongestRenderedLine) {
+        if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
+      }
+      output.used += RenderLine(renderer, line, output.storage.get() + output.used);
+      if (output.flushEachLine) {
+        if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
+      }
+    }
+    return blockEnds ? FlushOutput(output) : platform::IoResult{};
   };
   for (;;) {
     LineBlock block;

@@ -20,6 +20,10 @@ namespace tavo {
 /// Bytes of rendered text held before they are written: large blocks, as the input is read.
 inline constexpr std::size_t kViewBufferSize = 128 * 1024;
 
+/// The formatted lines --format holds before it renders them: few enough that they are rendered
+/// while they are still in the processor's cache.
+inline constexpr std::size_t kFormatSpoolBudget = 16 * 1024;
+
 /// The rendered text waiting to be written to the standard output.
 struct ViewOutput {
   platform::Memory<char> storage;  // kViewBufferSize bytes

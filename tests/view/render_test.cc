@@ -151,6 +151,31 @@ TEST(RenderLineTest, ShowsCodesAsAttributesInEachFormat) {
   }
 }
 
+// Runs of characters that show as their own byte are found many bytes at a time; every byte,
+// at every place of a line longer than a run, shows as it does alone, in a line too short for
+// runs.
+TEST(RenderLineTest, EveryByteAtEveryPlaceOfALongLine) {
+  const auto body = [](const std::string& line, ViewFormat format) {
+    const std::string shown = Render(line, format);
+    return shown.substr(0, shown.size() - 1);
+  };
+  constexpr int kLength = 40;
+  for (const ViewFormat format : {ViewFormat::kPlain, ViewFormat::kHtml}) {
+    for (int code = 0; code < 256; ++code) {
+      // A tab, a caret and a directive's mark depend on what stands around them.
+      if (code == '\t' || code == '^' || code == '!') continue;
+      const std::string alone = body(std::string(1, static_cast<char>(code)), format);
+      for (int at = 0; at < kLength; ++at) {
+        std::string line(kLength, 'a');
+        line[at] = static_cast<char>(code);
+        const std::string expected =
+            std::string(at, 'a') + alone + std::string(kLength - 1 - at, 'a') + "\n";
+        ASSERT_EQ(Render(line, format), expected) << code << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(RenderLineTest, CodePage850) {
   EXPECT_EQ(Render(Codes(128, 255), ViewFormat::kPlain, CodePage::k850), kHigh850Shown + "\n");
   // Below 128 the two pages agree.
