@@ -49,9 +49,9 @@ platform::IoResult Append(ViewOutput& output, std::string_view text) {
   return {};
 }
 
-// Renders the block's own lines into `output` and writes what it holds.
+// Renders the block's own lines into `output`, and writes what it holds when `blockEnds`.
 platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& renderer,
-                             ViewOutput& output) {
+                             ViewOutput& output, bool blockEnds) {
   ShortString line;
   for (std::size_t position = 0; OwnLineAt(block, position);) {
     (void)TakeLine(block, position, line);
@@ -63,7 +63,7 @@ platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& rendere
       if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
     }
   }
-  return FlushOutput(output);
+  return blockEnds ? FlushOutput(output) : platform::IoResult{};
 }
 
 // The option text of --format as the words tavo would be given on its command line: split at
@@ -191,7 +191,9 @@ platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer
   for (;;) {
     LineBlock block;
     if (const platform::IoResult read = ReadBlock(source, buffer, block); !read) return read;
-    if (const platform::IoResult shown = ShowBlock(block, renderer, output); !shown) return shown;
+    if (const platform::IoResult shown = ShowBlock(block, renderer, output, true); !shown) {
+      return shown;
+    }
     if (block.last) return {};
   }
 }
@@ -201,27 +203,12 @@ platform::IoResult ShowFormatted(LineSource& source, std::span<unsigned char> bu
                                  const LineRenderer& renderer, ViewOutput& output) {
   counts = {};
   spool.used = 0;
-  // The held lines, each ended by CR LF, are rendered where they lie, trimmed of trailing spaces
-  // as the lines the viewer reads are.
+  // The held lines, each ended by CR LF, are read back as the lines of the input are; what they
+  // become is written as each block of the input ends.
   const auto flush = [&](bool blockEnds) {
-    const char* at = reinterpret_cast<const char*>(spool.buffer.get());
-    const char* const end = at + spool.used;
+    const LineBlock held{spool.buffer.get(), spool.used, spool.used, true};
     spool.used = 0;
-    while (at != end) {
-      const auto* const lineFeed =
-          static_cast<const char*>(std::memchr(at, kLineFeed, static_cast<std::size_t>(end - at)));
-      std::string_view line(at, static_cast<std::size_t>(lineFeed - at) - 1);
-      while (!line.empty() && line.back() == static_cast<char>(kSpace)) line.remove_suffix(1);
-      at = lineFeed + 1;
-      if (kViewBufferSize - output.used < kLongestRenderedLine) {
-        if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
-      }
-      output.used += RenderLine(renderer, line, output.storage.get() + output.used);
-      if (output.flushEachLine) {
-        if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
-      }
-    }
-    return blockEnds ? FlushOutput(output) : platform::IoResult{};
+    return ShowBlock(held, renderer, output, blockEnds);
   };
   for (;;) {
     LineBlock block;
