@@ -7,7 +7,6 @@
 #include <new>
 #include <span>
 
-#include "format/commands.h"
 #include "textio/aligned_writer.h"
 #include "textio/format_lines.h"
 #include "textio/output_spool.h"
@@ -37,7 +36,7 @@ constexpr std::size_t kMostGathered = kMostAlignedPieces;
 // Block n takes input n % inputCount from the time it is read until it is laid out, and output
 // n % outputCount from the time a worker starts on it until its output is written.
 struct Input {
-  platform::Memory<unsigned char> bytes;  // chunkBytes
+  BlockBuffer buffer;  // of chunkBytes
   LineBlock block;
   FormatState start;   // the settings at the block's first line
   bool inUse = false;  // read and not laid out yet
@@ -213,23 +212,6 @@ void WorkerLoop(void* shared) {
   }
 }
 
-// The settings in force after the block's own lines. Only a line with a caret in front of the
-// letter of a command that changes the settings can change them: it is taken as the layout takes
-// it, and its commands parsed and applied.
-FormatState ApplyBlockCommands(const LineBlock& block, FormatState settings) {
-  for (std::size_t from = 0; from < block.ownEnd;) {
-    // The byte behind a caret of an own line is the block's: that line ends before ownEnd.
-    const std::size_t caret = from + FindSettingCaret(block.bytes + from, block.ownEnd - from);
-    if (caret >= block.ownEnd) break;
-    std::size_t position = LineStartAt(block, caret, from);
-    ShortString line;
-    (void)TakeLine(block, position, line);
-    settings = Apply(settings, ParseCommands(line));
-    from = position;
-  }
-  return settings;
-}
-
 }  // namespace
 
 void PipelineDeleter::operator()(Pipeline* pipeline) const {
@@ -274,8 +256,7 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
   pipeline->inputsFree = pipeline->inputCount;
   for (std::uint64_t i = 0; i < pipeline->inputCount; ++i) {
     Input& input = pipeline->inputs[i];
-    input.bytes = platform::Allocate<unsigned char>(pipeline->chunkBytes);
-    if (input.bytes == nullptr) return nullptr;
+    if (!ReserveBlockBuffer(input.buffer, pipeline->chunkBytes)) return nullptr;
   }
   if (!ReserveAlignedWriter(pipeline->writer, alignment)) return nullptr;
   const std::size_t outputBytes = outputBudget / pipeline->outputCount;
@@ -316,13 +297,13 @@ platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source,
       if (pipeline.failed) return pipeline.failure;
     }
     if (const platform::IoResult read =
-            ReadBlock(source, {input.bytes.get(), pipeline.chunkBytes}, input.block);
+            ReadBlock(source, input.buffer, input.block);
         !read) {
       Fail(pipeline, read);
       return read;
     }
     input.start = settings;
-    if (!input.block.last) settings = ApplyBlockCommands(input.block, settings);
+    if (!input.block.last) settings = SettingsAfterBlock(input.block, settings);
     const bool last = input.block.last;
     {
       const std::lock_guard<std::mutex> guard(pipeline.lock);

@@ -17,8 +17,8 @@ namespace tavo {
 namespace {
 
 // Formats the whole input on this thread, `buffer` holding one block at a time.
-platform::IoResult ConvertOnOneThread(LineSource& source, std::span<unsigned char> buffer,
-                                      LineSpool& spool, RunState& run) {
+platform::IoResult ConvertOnOneThread(LineSource& source, BlockBuffer& buffer, LineSpool& spool,
+                                      RunState& run) {
   for (;;) {
     LineBlock block;
     if (const platform::IoResult read = ReadBlock(source, buffer, block); !read) return read;
@@ -61,11 +61,10 @@ int ConvertFile(RunState& run, std::size_t spoolBudget, int workers, std::size_t
   // On several threads where the memory and the threads can be had, on one otherwise.
   const PipelinePtr pipeline =
       workers > 0 ? StartPipeline(workers, spoolBudget, chunkBytes) : nullptr;
-  platform::Memory<unsigned char> block;
+  BlockBuffer buffer;
   LineSpool spool;
   if (pipeline == nullptr) {
-    block = platform::Allocate<unsigned char>(kReadBlockSize);
-    if (block == nullptr || !ReserveSpool(spool, spoolBudget)) {
+    if (!ReserveBlockBuffer(buffer, kReadBlockSize) || !ReserveSpool(spool, spoolBudget)) {
       CloseLineSource(source);
       return kExitNoMemory;
     }
@@ -78,7 +77,7 @@ int ConvertFile(RunState& run, std::size_t spoolBudget, int workers, std::size_t
   run.counts = {};
   const platform::IoResult converted =
       pipeline != nullptr ? RunPipeline(*pipeline, source, spool.file, run.format, run.counts)
-                          : ConvertOnOneThread(source, {block.get(), kReadBlockSize}, spool, run);
+                          : ConvertOnOneThread(source, buffer, spool, run);
   run.ctrlZ = source.ctrlZ;
   CloseLineSource(source);
   if (!converted) {

@@ -1,12 +1,11 @@
 #include "format/commands.h"
 
-#include <bit>
+#include <array>
 #include <iterator>
 #include <string_view>
 
 #include "format/display_codes.h"
 #include "textutil/chars.h"
-#include "textutil/simd.h"
 #include "textutil/text_to_number.h"
 
 namespace tavo {
@@ -34,29 +33,22 @@ constexpr Command kCommands[] = {
 };
 constexpr int kCommandCount = static_cast<int>(std::size(kCommands));
 
-// ^X and ^J concern their own line only; every other command changes the settings from its line
-// on.
-constexpr bool ChangesSettings(Effect effect) {
-  return effect != Effect::kCommandOnly && effect != Effect::kLineNoJustify;
-}
-
 // A set of commands: bit k stands for kCommands[k].
 using CommandSet = unsigned;
 constexpr CommandSet kAllCommands = (1u << kCommandCount) - 1;
-constexpr CommandSet kSettingCommands = [] {
-  CommandSet set = 0;
+
+// The command each byte names as a letter, in either case; kCommandCount for any other byte.
+constexpr std::array<std::uint8_t, 256> kCommandOfByte = [] {
+  std::array<std::uint8_t, 256> commands{};
+  commands.fill(kCommandCount);
   for (int k = 0; k < kCommandCount; ++k) {
-    if (ChangesSettings(kCommands[k].effect)) set |= 1u << k;
+    commands[kCommands[k].letter] = static_cast<std::uint8_t>(k);
+    commands[LowerChar(kCommands[k].letter)] = static_cast<std::uint8_t>(k);
   }
-  return set;
+  return commands;
 }();
 
-// The command a letter names, in either case; kCommandCount for any other byte.
-int CommandIndex(unsigned char byte) {
-  int k = 0;
-  while (k < kCommandCount && (byte | kCaseBit) != (kCommands[k].letter | kCaseBit)) ++k;
-  return k;
-}
+int CommandIndex(unsigned char byte) { return kCommandOfByte[byte]; }
 
 bool NamesCommandIn(unsigned char byte, CommandSet set) {
   const int k = CommandIndex(byte);
@@ -64,45 +56,11 @@ bool NamesCommandIn(unsigned char byte, CommandSet set) {
 }
 
 // The index of the first caret in bytes[0, size) followed within them by the letter of a command
-// in `set`, or `size`. The one search for commands: inlined where `set` is a constant, its
-// letters become constants as well.
-inline std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size, CommandSet set) {
-  std::size_t i = 0;
-#if TAVO_SSE2
-  // Sixteen carets at a time, each with the byte behind it, bit k of the mask for bytes[at + k].
-  // Every block is compared whole: a test for carets alone would be mispredicted wherever display
-  // codes stand every few words, while a command is rare.
-  const auto commandCarets = [&](std::size_t at) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    const __m128i next =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1)),
-                     _mm_set1_epi8(static_cast<char>(kCaseBit)));
-    __m128i matches = _mm_setzero_si128();
-    for (int k = 0; k < kCommandCount; ++k) {
-      if ((set >> k & 1) == 0) continue;
-      const auto lower = static_cast<char>(kCommands[k].letter | kCaseBit);
-      matches = _mm_or_si128(matches, _mm_cmpeq_epi8(next, _mm_set1_epi8(lower)));
-    }
-    const __m128i carets = _mm_cmpeq_epi8(here, _mm_set1_epi8(static_cast<char>(kCaret)));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(carets, matches)));
-  };
-  for (; i + 17 <= size; i += 16) {
-    if (const unsigned found = commandCarets(i); found != 0) {
-      return i + static_cast<std::size_t>(std::countr_zero(found));
-    }
-  }
-  if (size >= 17 && i + 1 < size) {
-    // The rest: the block that ends with the last caret that has a byte behind it, less the
-    // bytes that the blocks before have already covered.
-    const std::size_t at = size - 17;
-    const unsigned found = commandCarets(at) >> (i - at) << (i - at);
-    return found != 0 ? at + static_cast<std::size_t>(std::countr_zero(found)) : size;
-  }
-#endif
-  for (; i + 1 < size; ++i) {
-    if (bytes[i] == static_cast<unsigned char>(kCaret) && NamesCommandIn(bytes[i + 1], set)) {
-      return i;
-    }
+// in `set`, or `size`. The one search for commands; it runs only on lines that have a caret in
+// front of a command letter.
+std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size, CommandSet set) {
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    if (bytes[i] == kCaret && NamesCommandIn(bytes[i + 1], set)) return i;
   }
   return size;
 }
@@ -147,7 +105,7 @@ void TakeSetting(ShortString& line, int p, LineCommands& commands) {
 
 std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text) {
   std::uint8_t count = 0;
-  for (int i = position - 1; i >= 1 && CharAt(text, i) == static_cast<unsigned char>(kCaret); --i) {
+  for (int i = position - 1; i >= 1 && CharAt(text, i) == kCaret; --i) {
     ++count;
   }
   return count;
@@ -200,8 +158,15 @@ FormatState Apply(FormatState settings, const LineCommands& commands) {
   return settings;
 }
 
-std::size_t FindSettingCaret(const unsigned char* bytes, std::size_t size) {
-  return FindCommandCaret(bytes, size, kSettingCommands);
+std::size_t FindCommandCaret(const MarkedText& text, std::size_t from) {
+  if (text.length < 2) return text.length;
+  // Carets are rare and a command rarer: the carets' marks, then the letter behind each.
+  const std::size_t end = text.at + text.length - 1;  // a caret there has no letter behind it
+  for (std::size_t at = FindMarked(text.marks, text.at + from, end, kCaretMarks); at < end;
+       at = FindMarked(text.marks, at + 1, end, kCaretMarks)) {
+    if (CommandIndex(text.text[at - text.at + 1]) < kCommandCount) return at - text.at;
+  }
+  return text.length;
 }
 
 }  // namespace tavo

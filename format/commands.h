@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "format/format_state.h"
+#include "textutil/mark_kernel.h"
 #include "textutil/short_string.h"
 
 namespace tavo {
@@ -35,9 +36,14 @@ LineCommands ParseCommands(ShortString& line);
 /// one before, the rest carry on.
 FormatState Apply(FormatState settings, const LineCommands& commands);
 
-/// The index of the first caret in bytes[0, size) followed within those bytes by the letter of a
-/// command that changes the settings (^F ^O ^T ^S, in either case), or `size` when there is none.
-/// A line without such a caret leaves the settings as they were.
-std::size_t FindSettingCaret(const unsigned char* bytes, std::size_t size);
+/// The index of the first caret of `text` at or after `from` that stands directly in front of the
+/// letter of a command, in either case, or the text's length. A line without one holds no
+/// command: ParseCommands would find nothing in it and change nothing, so it need not be called.
+std::size_t FindCommandCaret(const MarkedText& text, std::size_t from);
+
+/// Whether `line` has a caret in front of a command letter (FindCommandCaret).
+inline bool HoldsCommandCaret(const MarkedText& line) {
+  return FindCommandCaret(line, 0) < line.length;
+}
 
 }  // namespace tavo

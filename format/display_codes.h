@@ -9,10 +9,9 @@
 #include <string_view>
 
 #include "textutil/chars.h"
+#include "textutil/mark_kernel.h"
 
 namespace tavo {
-
-inline constexpr char kCaret = '^';
 
 /// A caret and the character behind it.
 inline constexpr std::size_t kPairLength = 2;
@@ -66,8 +65,16 @@ inline constexpr std::array<int, 8> kHiddenByCode = {0, 1, 2, 2, 2, 2, 4, 3};
 /// characters that '^A' and '^C' cover are not skipped, and since a hex digit is never a caret,
 /// a walk that does skip them pairs the carets alike.
 inline std::size_t FindCaretPair(std::string_view line, std::size_t from) {
-  const std::size_t at = line.find(kCaret, from);
+  const std::size_t at = line.find(static_cast<char>(kCaret), from);
   return at != std::string_view::npos && at + 1 < line.size() ? at : std::string_view::npos;
+}
+
+/// FindCaretPair on a line with its marks, which tell where its carets are.
+inline std::size_t FindCaretPair(const MarkedText& line, std::size_t from) {
+  if (line.length < kPairLength) return std::string_view::npos;
+  const std::size_t last = line.length - 1;  // a caret there starts no pair
+  const std::size_t at = FindMarked(line.marks, line.at + from, line.at + last, kCaretMarks);
+  return at < line.at + last ? at - line.at : std::string_view::npos;
 }
 
 /// What a caret followed by `second` is; letters in either case.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "textutil/chars.h"
+#include "textutil/justify.h"
 #include "textutil/simd.h"
 
 namespace tavo {
@@ -17,7 +18,8 @@ constexpr std::size_t kClaimAhead = 256;
 
 bool ReserveSpool(LineSpool& spool, std::size_t budget) {
   if (budget < kLargestSpooledLine) budget = kLargestSpooledLine;
-  spool.buffer = platform::Allocate<unsigned char>(budget);
+  // Room behind the last line for the layout to move whole pieces (kLineSlack).
+  spool.buffer = platform::Allocate<unsigned char>(budget + kLineSlack);
   spool.budget = spool.buffer != nullptr ? budget : 0;
   spool.used = 0;
   return spool.buffer != nullptr;

@@ -31,7 +31,8 @@ struct LineSpool {
 /// Creates `name` or empties it; the spool starts empty. Fails when the file cannot be created.
 [[nodiscard]] platform::IoResult OpenOutput(LineSpool& spool, std::string_view name);
 
-/// Where the next line goes: room for 255 characters, directly in the spool's buffer.
+/// Where the next line goes: room for 255 characters and kLineSlack more, directly in the spool's
+/// buffer.
 inline unsigned char* NextLineSlot(LineSpool& spool) { return spool.buffer.get() + spool.used; }
 
 /// Holds the `length` characters written at NextLineSlot as the newest line and puts CR LF

@@ -341,10 +341,9 @@ LineRenderer MakeLineRenderer(const ViewSettings& settings) {
   return renderer;
 }
 
-std::size_t RenderLine(const LineRenderer& renderer, const ShortString& line, char* out) {
-  const std::string_view text = View(line);
+std::size_t RenderLine(const LineRenderer& renderer, std::string_view text, char* out) {
   char* end = out;
-  if (IsDirectiveLine(line)) {
+  if (IsDirectiveLine(text)) {
     if (renderer.settings.textOnly) return 0;
     end = RenderDirective(renderer, text, out);
   } else {

@@ -64,7 +64,7 @@ LineRenderer MakeLineRenderer(const ViewSettings& settings);
 /// attribute, and one that ends with attributes on switches them off in front of the line end.
 /// A directive line (first non-blank '!') is shown as it stands, dimmed, or left out (0 bytes)
 /// with `textOnly`.
-std::size_t RenderLine(const LineRenderer& renderer, const ShortString& line, char* out);
+std::size_t RenderLine(const LineRenderer& renderer, std::string_view line, char* out);
 
 /// The top of the HTML page, up to and including its <pre>: `title` (UTF-8; a byte that is no
 /// part of a valid character, or a control character, shows as U+FFFD) escaped as the title,

@@ -62,8 +62,8 @@ int ShowFile(const ViewOptions& options) {
   }
   ViewOutput output;
   output.storage = platform::Allocate<char>(kViewBufferSize);
-  const platform::Memory<unsigned char> block = platform::Allocate<unsigned char>(kReadBlockSize);
-  if (output.storage == nullptr || block == nullptr) {
+  BlockBuffer buffer;
+  if (output.storage == nullptr || !ReserveBlockBuffer(buffer, kReadBlockSize)) {
     CloseLineSource(source);
     WriteConsoleLine({kNotEnoughMemory});
     return kExitNoMemory;
@@ -83,7 +83,7 @@ int ShowFile(const ViewOptions& options) {
   const bool html = settings.format == ViewFormat::kHtml;
   platform::IoResult shown;
   if (html) shown = Append(output, HtmlPageStart(title, settings.lineEnd));
-  if (shown) shown = ShowLines(source, {block.get(), kReadBlockSize}, renderer, output);
+  if (shown) shown = ShowLines(source, buffer, renderer, output);
   if (shown && html) shown = Append(output, HtmlPageEnd(settings.lineEnd));
   if (shown) shown = FlushOutput(output);
   CloseLineSource(source);
@@ -98,14 +98,16 @@ int ShowFile(const ViewOptions& options) {
 
 }  // namespace
 
-platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer,
+platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer,
                              const LineRenderer& renderer, ViewOutput& output) {
-  ShortString line;
   for (;;) {
     LineBlock block;
     if (const platform::IoResult read = ReadBlock(source, buffer, block); !read) return read;
-    for (std::size_t position = 0; OwnLineAt(block, position);) {
-      (void)TakeLine(block, position, line);
+    // The lines tavo formats: an empty input has one, empty, which shows nothing.
+    if (block.last && block.viewEnd == 0) return {};
+    for (LineWalker walker = WalkLines(block);; (void)NextLine(walker)) {
+      const MarkedText& text = walker.current.text;
+      const std::string_view line(reinterpret_cast<const char*>(text.text), text.length);
       if (kViewBufferSize - output.used < kLongestRenderedLine) {
         if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
       }
@@ -113,6 +115,7 @@ platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer
       if (output.flushEachLine) {
         if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
       }
+      if (walker.lastOwn) break;
     }
     if (block.last) return {};
   }

@@ -27,7 +27,7 @@ struct ViewOutput {
 /// and writing the output as it fills (after each line with `flushEachLine`), and writes the
 /// rest. The lines are those tavo formats: cut, trimmed, the input ending at a Ctrl-Z; an empty
 /// input has none. Fails when reading or writing fails.
-[[nodiscard]] platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer,
+[[nodiscard]] platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer,
                                            const LineRenderer& renderer, ViewOutput& output);
 
 /// Runs the viewer on its parameters (parameter 1 onward, each unchanged) and gives the exit

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tavo {
 namespace {
@@ -42,7 +44,16 @@ TEST(HiddenWidthTest, CountsDisplayCodesPairByPair) {
       {"WideCountOfCodeC", Repeat("^C", 127), 381},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(HiddenWidth(View(MakeShort(c.line))), c.hidden) << c.name;
+    EXPECT_EQ(HiddenWidth(std::string_view(c.line)), c.hidden) << c.name;
+    // The same walk, with the carets found from the line's marks, at every place in a word.
+    for (std::size_t shift : {0, 1, 37, 63}) {
+      const std::string padded = std::string(shift, 'p') + c.line;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(padded.data());
+      std::vector<MarkWord> marks(MarkWordsFor(padded.size()));
+      MarkBytes(bytes, padded.size(), marks.data());
+      const MarkedText line{bytes + shift, c.line.size(), marks.data(), shift};
+      EXPECT_EQ(HiddenWidth(line), c.hidden) << c.name << " from " << shift;
+    }
   }
 }
 
@@ -56,7 +67,7 @@ TEST(IsDirectiveLineTest, FirstNonSpaceIsExclamationMark) {
       {"   ", false},  {"x!", false},   {"^X!x", false},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(IsDirectiveLine(MakeShort(c.line)), c.directive) << "'" << c.line << "'";
+    EXPECT_EQ(IsDirectiveLine(std::string_view(c.line)), c.directive) << "'" << c.line << "'";
   }
 }
 
