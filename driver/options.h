@@ -17,6 +17,11 @@ namespace tavo {
 /// `run.quiet`, and in `run.notes` what was passed over: unknown text and values out of range.
 void ParseOptions(std::span<const std::string_view> parameters, RunState& run);
 
+/// Whether `parameter` is option text, in either case: it starts with /J:, /M: or /T:, or it is
+/// /Q, alone or run together with more options behind a "/". The driver shows the usage screen
+/// for one where the output name belongs, as a name forgotten, instead of creating that file.
+bool IsOptionText(std::string_view parameter);
+
 /// What a key did in the joined options: the characters it took there (from `position`, 0 when
 /// it took none), and for a number key its value text and whether the setting took it.
 struct OptionUse {

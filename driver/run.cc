@@ -180,8 +180,10 @@ int RunTavo(std::span<const std::string_view> parameters) {
     failed.systemError = platform::LastError();
     return ReportError(kExitDiskIo, failed);
   }
-  // Without both names there is nothing to do: the usage screen says what is missing.
-  if (parameters.size() < 2) {
+  // Without both names there is nothing to do: the usage screen says what is missing. An option
+  // where the output name belongs is such a name forgotten (`tavo a.txt /J:60`), not a file to
+  // create; a file of that name is named with its folder (`./J:60`).
+  if (parameters.size() < 2 || IsOptionText(parameters[1])) {
     (void)WriteLines(kUsageLines, false);
     return kExitUsage;
   }

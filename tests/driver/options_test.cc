@@ -79,5 +79,38 @@ TEST(ParseOptionsTest, SetsNamesAndStartingSettings) {
   }
 }
 
+// Option text where the output name belongs is a name forgotten; anything else is a name.
+TEST(IsOptionTextTest, TheKeysAtTheStartInEitherCase) {
+  const struct {
+    const char* parameter;
+    bool option;
+  } kCases[] = {
+      {"/J:60", true},
+      {"/j:60", true},
+      {"/J:", true},
+      {"/m:4", true},
+      {"/T:c", true},
+      {"/T:X", true},  // a key with a value it does not take is still option text
+      {"/J:60/M:2", true},
+      {"/Q", true},
+      {"/q", true},
+      {"/Q/J:60", true},
+      {"/Q/", true},
+      {"/Qx", false},
+      {"/QUIET", false},
+      {"/J60", false},
+      {"/J", false},
+      {"/", false},
+      {"", false},
+      {"./J:60", false},
+      {"./Q", false},
+      {"out/J:60", false},
+      {"J:60", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(IsOptionText(c.parameter), c.option) << c.parameter;
+  }
+}
+
 }  // namespace
 }  // namespace tavo
