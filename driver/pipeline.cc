@@ -128,9 +128,11 @@ void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
                       pipeline.done + count == pipeline.filled;
     guard.unlock();
     const bool wrote = WriteAligned(pipeline.writer, pipeline.output, {pieces.data(), count}, last);
+    // Taken before the lock, which may change the system's last error on Windows.
+    const int error = wrote ? 0 : platform::LastError();
     guard.lock();
     if (!wrote) {
-      pipeline.systemError = platform::LastError();
+      pipeline.systemError = error;
       FailLocked(pipeline);
       return;
     }

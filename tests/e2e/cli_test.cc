@@ -262,10 +262,9 @@ TEST(FailureTest, DiskIoErrorsOnWriteAndRead) {
   }
 }
 
-TEST(FailureTest, AReaderThatGoesAwayEndsTheRunBySigpipe) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "Windows has no SIGPIPE";
-#else
+// On POSIX by SIGPIPE, as for any filter; Windows has no SIGPIPE, and the write fails as on a
+// full disk, with the system's reason.
+TEST(FailureTest, AReaderThatGoesAwayEndsTheRun) {
   ScopedTempDir dir;
   std::string big;
   for (int i = 0; i < 4000; ++i) big += "line " + std::to_string(i) + " of a file too big\r\n";
@@ -273,6 +272,12 @@ TEST(FailureTest, AReaderThatGoesAwayEndsTheRunBySigpipe) {
   testing::BinaryRun run = InDir(dir, {"big.txt", "-"});
   run.standardOutputReaderGone = true;
   const BinaryResult result = RunTavoBinary(run);
+#if defined(_WIN32)
+  const std::string diskError = "Disk IO Error.";
+  EXPECT_EQ(result.exitStatus, 3);
+  EXPECT_EQ(MaskReason(result.standardError, diskError),
+            ErrorTranscript("big.txt into -", diskError, "*"));
+#else
   EXPECT_EQ(result.exitStatus, -1);
   EXPECT_EQ(result.terminatingSignal, SIGPIPE);
 #endif
