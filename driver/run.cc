@@ -5,6 +5,7 @@
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/stopwatch.h"
+#include "format/options.h"
 #include "textio/console.h"
 #include "textio/format_lines.h"
 #include "textio/line_source.h"
@@ -136,8 +137,10 @@ int RunTavo(std::span<const std::string_view> parameters) {
     failed.systemError = written.error;
     return ReportError(kExitDiskIo, failed);
   }
-  // Without both names there is nothing to do: the usage screen says what is missing.
-  if (parameters.size() < 2) {
+  // Without both names there is nothing to do: the usage screen says what is missing. An option
+  // where the output name belongs is such a name forgotten (`tavo a.txt /J:60`), not a file to
+  // create; a file of that name is named with its folder (`./J:60`).
+  if (parameters.size() < 2 || IsOptionText(parameters[1])) {
     (void)WriteTextLines(kUsageLines, false);
     return kExitUsage;
   }
