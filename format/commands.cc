@@ -1,6 +1,7 @@
 #include "format/commands.h"
 
 #include <array>
+#include <bit>
 #include <iterator>
 #include <string_view>
 
@@ -159,12 +160,15 @@ FormatState Apply(FormatState settings, const LineCommands& commands) {
 }
 
 std::size_t FindCommandCaret(const MarkedText& text, std::size_t from) {
-  if (text.length < 2) return text.length;
-  // Carets are rare and a command rarer: the carets' marks, then the letter behind each.
-  const std::size_t end = text.at + text.length - 1;  // a caret there has no letter behind it
-  for (std::size_t at = FindMarked(text.marks, text.at + from, end, kCaretMarks); at < end;
-       at = FindMarked(text.marks, at + 1, end, kCaretMarks)) {
-    if (CommandIndex(text.text[at - text.at + 1]) < kCommandCount) return at - text.at;
+  // Carets are rare and a command rarer: the carets' marks a word at a time, then the letter
+  // behind each. A caret at the last character has no letter behind it.
+  for (std::size_t at = from; at + 1 < text.length; at += kMarkWordBits) {
+    std::uint64_t carets =
+        MarksFrom(text.marks, text.at + at, kCaretMarks) & LowBits(text.length - 1 - at);
+    for (; carets != 0; carets &= carets - 1) {
+      const std::size_t caret = at + static_cast<std::size_t>(std::countr_zero(carets));
+      if (CommandIndex(text.text[caret + 1]) < kCommandCount) return caret;
+    }
   }
   return text.length;
 }

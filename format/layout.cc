@@ -57,8 +57,11 @@ LaidOutLine LayOutParagraphLine(const MarkedText& line, std::size_t indent,
 LaidOutLine LayOutText(const MarkedText& line, bool nextLineEmpty, const FormatState& format,
                        bool lineNoJustify, int slack, unsigned char* out) {
   const std::string_view text = TextOf(line);
-  const std::size_t indent = FindUnmarked(line.marks, line.at, line.at + line.length, kSpaceMarks) -
-                             line.at;
+  // Most lines start with a character that is not a space.
+  const std::size_t indent =
+      line.length == 0 || line.text[0] != kSpace
+          ? 0
+          : FindUnmarked(line.marks, line.at, line.at + line.length, kSpaceMarks) - line.at;
   if (IsDirectiveLine(text, indent)) return Compose(out, 0, text.substr(indent));
   if (!nextLineEmpty && line.length > 0 && format.width > 0 && !lineNoJustify &&
       format.justifyOn) {

@@ -163,10 +163,13 @@ void CloseLineSource(LineSource& source) {
 
 std::size_t TakeLineAt(const LineBlock& block, std::size_t start, BlockLine& line) {
   const std::size_t end = FindMarked(block.marks, start, block.viewEnd, kLineEndMarks);
-  const std::size_t kept = std::min(end, start + kMaxShortLength);
+  std::size_t kept = std::min(end, start + kMaxShortLength);
   line.cut = kept < end && FindUnmarked(block.marks, kept, end, kSpaceMarks) < end;
-  const std::size_t trimmed = EndOfUnmarked(block.marks, start, kept, kSpaceMarks);
-  line.text = {block.bytes + start, trimmed - start, block.marks, start};
+  // Most lines end in a character that is not a space.
+  if (kept > start && block.bytes[kept - 1] == kSpace) {
+    kept = EndOfUnmarked(block.marks, start, kept, kSpaceMarks);
+  }
+  line.text = {block.bytes + start, kept - start, block.marks, start};
   return end + LineEndSize(block.bytes + end, block.viewEnd - end);
 }
 

@@ -60,8 +60,8 @@ using mark_kernel::MarkBytes;
 inline std::uint64_t MarksFrom(const MarkWord* marks, std::size_t at, MarkKind kind) {
   const std::size_t word = at / kMarkWordBits;
   const unsigned shift = at % kMarkWordBits;
-  const std::uint64_t low = marks[word].*kind >> shift;
-  return shift == 0 ? low : low | marks[word + 1].*kind << (kMarkWordBits - shift);
+  // The next word moved up in two steps, which leave nothing of it for a shift of 0.
+  return marks[word].*kind >> shift | (marks[word + 1].*kind << 1) << (kMarkWordBits - 1 - shift);
 }
 
 /// The low `count` bits (count at most 64).
