@@ -161,7 +161,7 @@ void CloseLineSource(LineSource& source) {
   (void)platform::Close(source.file);
 }
 
-std::size_t TakeLineAt(const LineBlock& block, std::size_t start, BlockLine& line) {
+std::size_t TakeAnyLineAt(const LineBlock& block, std::size_t start, BlockLine& line) {
   const std::size_t end = FindMarked(block.marks, start, block.viewEnd, kLineEndMarks);
   std::size_t kept = std::min(end, start + kMaxShortLength);
   line.cut = kept < end && FindUnmarked(block.marks, kept, end, kSpaceMarks) < end;

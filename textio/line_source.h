@@ -6,6 +6,7 @@
 // it stands, and that a line keeps its first 255 characters and loses its trailing spaces.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,6 +14,7 @@
 
 #include "textio/line_counts.h"
 #include "textio/platform.h"
+#include "textutil/chars.h"
 #include "textutil/mark_kernel.h"
 
 namespace tavo {
@@ -79,7 +81,30 @@ struct BlockLine {
 
 /// Takes the line that starts at `start` of the block (a line start) into `line` and gives the
 /// start of the line behind it.
-std::size_t TakeLineAt(const LineBlock& block, std::size_t start, BlockLine& line);
+std::size_t TakeAnyLineAt(const LineBlock& block, std::size_t start, BlockLine& line);
+
+/// TakeAnyLineAt, with the common line taken in line: one that ends within 128 bytes, inside the
+/// block's view, in a character that is not a space.
+inline std::size_t TakeLineAt(const LineBlock& block, std::size_t start, BlockLine& line) {
+  std::uint64_t ends = MarksFrom(block.marks, start, kLineEndMarks);
+  std::size_t end = start;
+  if (ends == 0) {
+    ends = MarksFrom(block.marks, start + kMarkWordBits, kLineEndMarks);
+    end += kMarkWordBits;
+  }
+  end += static_cast<std::size_t>(std::countr_zero(ends));
+  const unsigned char* const bytes = block.bytes;
+  if (ends == 0 || end >= block.viewEnd || (end > start && bytes[end - 1] == kSpace)) {
+    return TakeAnyLineAt(block, start, line);
+  }
+  line.text = {bytes + start, end - start, block.marks, start};
+  line.cut = false;
+  // CR LF, or a lone CR or LF.
+  return end + (bytes[end] == kCarriageReturn && end + 1 < block.viewEnd &&
+                        bytes[end + 1] == kLineFeed
+                    ? 2
+                    : 1);
+}
 
 /// The start of the line that holds the byte at `index` of the block.
 std::size_t LineStartOf(const LineBlock& block, std::size_t index);

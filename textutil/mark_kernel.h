@@ -29,9 +29,10 @@ inline constexpr MarkKind kCaretMarks = &MarkWord::carets;
 
 inline constexpr std::size_t kMarkWordBits = 64;
 
-/// The words that the marks of `size` bytes take: one for each 64 bytes begun, and one more,
-/// cleared, behind them, so that the marks from any byte on can be read a word at a time.
-constexpr std::size_t MarkWordsFor(std::size_t size) { return size / kMarkWordBits + 2; }
+/// The words that the marks of `size` bytes take: one for each 64 bytes begun, and two more,
+/// cleared, behind them, so that the marks from any byte on, up to 64 bytes beyond the last, can
+/// be read a word at a time.
+constexpr std::size_t MarkWordsFor(std::size_t size) { return size / kMarkWordBits + 3; }
 
 namespace mark_kernel {
 
@@ -56,7 +57,7 @@ using portable::MarkBytes;
 using mark_kernel::MarkBytes;
 
 /// The 64 marks of `kind` that stand for the bytes from `at` on, byte `at` as bit 0. `at` is at
-/// most the number of bytes marked; bits beyond them are clear.
+/// most 64 beyond the number of bytes marked; bits beyond them are clear.
 inline std::uint64_t MarksFrom(const MarkWord* marks, std::size_t at, MarkKind kind) {
   const std::size_t word = at / kMarkWordBits;
   const unsigned shift = at % kMarkWordBits;
