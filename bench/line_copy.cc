@@ -56,10 +56,11 @@ int main(int argc, char** argv) {
     std::size_t start = 0;
     for (;;) {
       const std::size_t end = LineEnd(in.data(), start, filled);
-      if (end == filled && !ended) break;      // the line goes on in the next block
+      if (end == filled && !ended) break;        // the line goes on in the next block
       if (end == filled && start == end) break;  // nothing behind the last line end
       std::size_t next = end;
-      if (next < filled) next += in[next] == '\r' && next + 1 < filled && in[next + 1] == '\n' ? 2 : 1;
+      if (next < filled)
+        next += in[next] == '\r' && next + 1 < filled && in[next + 1] == '\n' ? 2 : 1;
       // A CR at the end of the block may yet be followed by its LF.
       if (next == filled && in[end] == '\r' && !ended) break;
       const std::size_t length = end - start;

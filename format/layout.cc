@@ -29,7 +29,8 @@ LaidOutLine Compose(unsigned char* out, int spaces, std::string_view text) {
   const std::size_t kept = std::min(text.size(), kMaxShortLength - lead);
   std::memset(out, kSpace, lead);
   CopyText(out + lead, reinterpret_cast<const unsigned char*>(text.data()), kept);
-  return {lead + kept, text.find_first_not_of(static_cast<char>(kSpace), kept) != std::string_view::npos};
+  return {lead + kept,
+          text.find_first_not_of(static_cast<char>(kSpace), kept) != std::string_view::npos};
 }
 
 // A paragraph line: the body behind the leading spaces (the indent) is widened so that margin,
@@ -63,8 +64,7 @@ LaidOutLine LayOutText(const MarkedText& line, bool nextLineEmpty, const FormatS
           ? 0
           : FindUnmarked(line.marks, line.at, line.at + line.length, kSpaceMarks) - line.at;
   if (IsDirectiveLine(text, indent)) return Compose(out, 0, text.substr(indent));
-  if (!nextLineEmpty && line.length > 0 && format.width > 0 && !lineNoJustify &&
-      format.justifyOn) {
+  if (!nextLineEmpty && line.length > 0 && format.width > 0 && !lineNoJustify && format.justifyOn) {
     return LayOutParagraphLine(line, indent, format, slack, out);
   }
   // An empty line gets no margin.

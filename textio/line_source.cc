@@ -78,7 +78,7 @@ std::size_t ShortenOverlongLines(unsigned char* bytes, std::size_t size) {
 // Notes the Ctrl-Z at bytes[at], the bytes read behind it up to `end`, and the rest of the input,
 // read to its end and dropped.
 platform::IoResult CountAfterCtrlZ(LineSource& source, const unsigned char* bytes, std::size_t at,
-                     std::size_t end) {
+                                   std::size_t end) {
   const auto other = [](const unsigned char* from, const unsigned char* to) {
     return std::any_of(from, to, [](unsigned char c) { return c != kCtrlZ; });
   };

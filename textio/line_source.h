@@ -100,10 +100,10 @@ inline std::size_t TakeLineAt(const LineBlock& block, std::size_t start, BlockLi
   line.text = {bytes + start, end - start, block.marks, start};
   line.cut = false;
   // CR LF, or a lone CR or LF.
-  return end + (bytes[end] == kCarriageReturn && end + 1 < block.viewEnd &&
-                        bytes[end + 1] == kLineFeed
-                    ? 2
-                    : 1);
+  return end +
+         (bytes[end] == kCarriageReturn && end + 1 < block.viewEnd && bytes[end + 1] == kLineFeed
+              ? 2
+              : 1);
 }
 
 /// The start of the line that holds the byte at `index` of the block.

@@ -63,7 +63,8 @@ void FindSpaceRuns(const MarkedText& line, SpaceRuns& runs) {
   for (std::size_t at = 0; at < line.length; at += kMarkWordBits) {
     const std::size_t count = std::min(line.length - at, kMarkWordBits);
     const std::uint64_t spaces = MarksFrom(line.marks, line.at + at, kSpaceMarks) & LowBits(count);
-    list = ListBits(spaces ^ (spaces << 1 | carry), std::min<std::size_t>(count / 8 + 1, 8), at, list);
+    list =
+        ListBits(spaces ^ (spaces << 1 | carry), std::min<std::size_t>(count / 8 + 1, 8), at, list);
     carry = spaces >> (kMarkWordBits - 1);
   }
   if (carry != 0) *list++ = static_cast<std::uint8_t>(line.length);

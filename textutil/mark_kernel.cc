@@ -38,14 +38,13 @@ MarkWord MarkWordOf(const unsigned char* bytes) {
   const __m128i caret = _mm_set1_epi8(static_cast<char>(kCaret));
   MarkWord word{0, 0, 0};
   for (std::size_t piece = 0; piece < kMarkWordBits / kPiece; ++piece) {
-    const __m128i block =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + piece * kPiece));
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + piece * kPiece));
     const auto bits = [&](__m128i equal) {
       return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal)))
              << (piece * kPiece);
     };
-    word.lineEnds |= bits(
-        _mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, lineFeed)));
+    word.lineEnds |=
+        bits(_mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, lineFeed)));
     word.spaces |= bits(_mm_cmpeq_epi8(block, space));
     word.carets |= bits(_mm_cmpeq_epi8(block, caret));
   }
