@@ -27,7 +27,7 @@ std::string_view TextOf(const MarkedText& line) {
 LaidOutLine Compose(unsigned char* out, int spaces, std::string_view text) {
   const std::size_t lead = std::min(spaces, kMaxShortLength);
   const std::size_t kept = std::min(text.size(), kMaxShortLength - lead);
-  std::memset(out, kSpace, lead);
+  PutSpaces(out, lead);
   CopyText(out + lead, reinterpret_cast<const unsigned char*>(text.data()), kept);
   return {lead + kept,
           text.find_first_not_of(static_cast<char>(kSpace), kept) != std::string_view::npos};
@@ -44,7 +44,7 @@ LaidOutLine LayOutParagraphLine(const MarkedText& line, std::size_t indent,
   if (target <= 0) return Compose(out, prefix, TextOf(body));
   const auto length = static_cast<std::uint8_t>(std::min(target, kMaxTarget));
   if (prefix + std::max<int>(length, static_cast<int>(body.length)) <= kMaxShortLength) {
-    std::memset(out, kSpace, prefix);
+    PutSpaces(out, static_cast<std::size_t>(prefix));
     const int widened = JustifyMarked(body, length, format.justifyType, slack, out + prefix);
     return {static_cast<std::size_t>(prefix + widened), false};
   }

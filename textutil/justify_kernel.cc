@@ -107,17 +107,6 @@ void StorePiece(unsigned char* to, __m128i piece) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), piece);
 }
 
-// Exactly `count` spaces at `to`.
-void PutSpaces(unsigned char* to, std::size_t count) {
-  static constexpr auto kSpaces = [] {
-    std::array<unsigned char, kPiece> spaces{};
-    spaces.fill(kSpace);
-    return spaces;
-  }();
-  for (; count >= kPiece; count -= kPiece, to += kPiece) StorePiece(to, LoadPiece(kSpaces.data()));
-  CopyText(to, kSpaces.data(), count);
-}
-
 }  // namespace
 
 // Each word is moved with the run behind it, then the run's added spaces put behind that, both
