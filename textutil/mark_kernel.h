@@ -70,30 +70,27 @@ constexpr std::uint64_t LowBits(std::size_t count) {
   return count >= kMarkWordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
+/// The first byte in [from, to) whose mark of `kind` is `marked`, or `to`.
+inline std::size_t FindMark(const MarkWord* marks, std::size_t from, std::size_t to,
+                            MarkKind kind, bool marked) {
+  const std::uint64_t flip = marked ? 0 : ~std::uint64_t{0};
+  for (std::size_t at = from; at < to; at += kMarkWordBits) {
+    const std::uint64_t bits = MarksFrom(marks, at, kind) ^ flip;
+    if (bits != 0) return std::min(at + static_cast<std::size_t>(std::countr_zero(bits)), to);
+  }
+  return to;
+}
+
 /// The first byte in [from, to) marked `kind`, or `to`.
 inline std::size_t FindMarked(const MarkWord* marks, std::size_t from, std::size_t to,
                               MarkKind kind) {
-  for (std::size_t at = from; at < to; at += kMarkWordBits) {
-    const std::uint64_t bits = MarksFrom(marks, at, kind);
-    if (bits != 0) {
-      const std::size_t found = at + static_cast<std::size_t>(std::countr_zero(bits));
-      return found < to ? found : to;
-    }
-  }
-  return to;
+  return FindMark(marks, from, to, kind, true);
 }
 
 /// The first byte in [from, to) not marked `kind`, or `to`.
 inline std::size_t FindUnmarked(const MarkWord* marks, std::size_t from, std::size_t to,
                                 MarkKind kind) {
-  for (std::size_t at = from; at < to; at += kMarkWordBits) {
-    const std::uint64_t bits = ~MarksFrom(marks, at, kind);
-    if (bits != 0) {
-      const std::size_t found = at + static_cast<std::size_t>(std::countr_zero(bits));
-      return found < to ? found : to;
-    }
-  }
-  return to;
+  return FindMark(marks, from, to, kind, false);
 }
 
 /// The byte behind the last byte in [from, to) not marked `kind`, or `from` when all are.
