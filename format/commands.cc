@@ -159,6 +159,8 @@ FormatState Apply(FormatState settings, const LineCommands& commands) {
   return settings;
 }
 
+bool IsCommandLetter(unsigned char byte) { return CommandIndex(byte) < kCommandCount; }
+
 std::size_t FindCommandCaret(const MarkedText& text, std::size_t from) {
   // Carets are rare and a command rarer: the carets' marks a word at a time, then the letter
   // behind each. A caret at the last character has no letter behind it.
@@ -167,7 +169,7 @@ std::size_t FindCommandCaret(const MarkedText& text, std::size_t from) {
         MarksFrom(text.marks, text.at + at, kCaretMarks) & LowBits(text.length - 1 - at);
     for (; carets != 0; carets &= carets - 1) {
       const std::size_t caret = at + static_cast<std::size_t>(std::countr_zero(carets));
-      if (CommandIndex(text.text[caret + 1]) < kCommandCount) return caret;
+      if (IsCommandLetter(text.text[caret + 1])) return caret;
     }
   }
   return text.length;

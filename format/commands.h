@@ -37,13 +37,11 @@ LineCommands ParseCommands(ShortString& line);
 FormatState Apply(FormatState settings, const LineCommands& commands);
 
 /// The index of the first caret of `text` at or after `from` that stands directly in front of the
-/// letter of a command, in either case, or the text's length. A line without one holds no
+/// letter of a command (IsCommandLetter), or the text's length. A line without one holds no
 /// command: ParseCommands would find nothing in it and change nothing, so it need not be called.
 std::size_t FindCommandCaret(const MarkedText& text, std::size_t from);
 
-/// Whether `line` has a caret in front of a command letter (FindCommandCaret).
-inline bool HoldsCommandCaret(const MarkedText& line) {
-  return FindCommandCaret(line, 0) < line.length;
-}
+/// Whether `byte` is the letter of a command, in either case.
+bool IsCommandLetter(unsigned char byte);
 
 }  // namespace tavo

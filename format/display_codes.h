@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "textutil/chars.h"
-#include "textutil/mark_kernel.h"
 
 namespace tavo {
 
@@ -69,12 +68,13 @@ inline std::size_t FindCaretPair(std::string_view line, std::size_t from) {
   return at != std::string_view::npos && at + 1 < line.size() ? at : std::string_view::npos;
 }
 
-/// FindCaretPair on a line with its marks, which tell where its carets are.
-inline std::size_t FindCaretPair(const MarkedText& line, std::size_t from) {
-  if (line.length < kPairLength) return std::string_view::npos;
-  const std::size_t last = line.length - 1;  // a caret there starts no pair
-  const std::size_t at = FindMarked(line.marks, line.at + from, line.at + last, kCaretMarks);
-  return at < line.at + last ? at - line.at : std::string_view::npos;
+/// FindCaretPair's walk taken a caret at a time, the carets of a line of `length` characters in
+/// order: whether the caret at `at` starts a pair, having a character behind it and lying behind
+/// the pair before, which `from` marks; `from` moves behind the pair it starts.
+inline bool TakesPair(std::size_t at, std::size_t length, std::size_t& from) {
+  if (at < from || at + 1 >= length) return false;
+  from = at + kPairLength;
+  return true;
 }
 
 /// What a caret followed by `second` is; letters in either case.

@@ -35,12 +35,13 @@ LaidOutLine Compose(unsigned char* out, int spaces, std::string_view text) {
 
 // A paragraph line: the body behind the leading spaces (the indent) is widened so that margin,
 // indent and visible body span `width` columns, and written behind the margin and the indent.
-// `slack` is what the line's buffer has behind it (see JustifyMarked).
-LaidOutLine LayOutParagraphLine(const MarkedText& line, std::size_t indent,
+// `hidden` is what the body's display codes hide, `slack` what the line's buffer has behind it
+// (see JustifyMarked).
+LaidOutLine LayOutParagraphLine(const MarkedText& line, std::size_t indent, int hidden,
                                 const FormatState& format, int slack, unsigned char* out) {
   const MarkedText body = Part(line, indent, line.length - indent);
   const int prefix = format.margin + static_cast<int>(indent);
-  const int target = format.width + HiddenWidth(body) - static_cast<int>(indent) - format.margin;
+  const int target = format.width + hidden - static_cast<int>(indent) - format.margin;
   if (target <= 0) return Compose(out, prefix, TextOf(body));
   const auto length = static_cast<std::uint8_t>(std::min(target, kMaxTarget));
   if (prefix + std::max<int>(length, static_cast<int>(body.length)) <= kMaxShortLength) {
@@ -55,8 +56,10 @@ LaidOutLine LayOutParagraphLine(const MarkedText& line, std::size_t indent,
 }
 
 // The layout of a line whose commands, if it had any, are carried out and taken out of it.
-LaidOutLine LayOutText(const MarkedText& line, bool nextLineEmpty, const FormatState& format,
-                       bool lineNoJustify, int slack, unsigned char* out) {
+// The indent holds no caret: what the line's display codes hide, its body's hide.
+LaidOutLine LayOutText(const MarkedText& line, int hidden, bool nextLineEmpty,
+                       const FormatState& format, bool lineNoJustify, int slack,
+                       unsigned char* out) {
   const std::string_view text = TextOf(line);
   // Most lines start with a character that is not a space.
   const std::size_t indent =
@@ -65,7 +68,7 @@ LaidOutLine LayOutText(const MarkedText& line, bool nextLineEmpty, const FormatS
           : FindUnmarked(line.marks, line.at, line.at + line.length, kSpaceMarks) - line.at;
   if (IsDirectiveLine(text, indent)) return Compose(out, 0, text.substr(indent));
   if (!nextLineEmpty && line.length > 0 && format.width > 0 && !lineNoJustify && format.justifyOn) {
-    return LayOutParagraphLine(line, indent, format, slack, out);
+    return LayOutParagraphLine(line, indent, hidden, format, slack, out);
   }
   // An empty line gets no margin.
   return Compose(out, text.empty() ? 0 : format.margin, text);
@@ -82,17 +85,19 @@ std::optional<LaidOutLine> LayOutCommandLine(const MarkedText& line, bool nextLi
   if (commands.commandOnly) return std::nullopt;
   std::array<MarkWord, MarkWordsFor(kMaxShortLength)> marks;
   MarkBytes(copy.chars.data(), copy.length, marks.data());
+  const MarkedText text{copy.chars.data(), copy.length, marks.data(), 0};
   // The copy has no room behind it that the line's buffer is known to have.
-  return LayOutText({copy.chars.data(), copy.length, marks.data(), 0}, nextLineEmpty, format,
-                    commands.lineNoJustify, 0, out);
+  return LayOutText(text, ReadCarets(text).hidden, nextLineEmpty, format, commands.lineNoJustify,
+                    0, out);
 }
 
 }  // namespace
 
 std::optional<LaidOutLine> LayoutLine(const MarkedText& line, bool nextLineEmpty,
                                       FormatState& format, unsigned char* out) {
-  if (HoldsCommandCaret(line)) return LayOutCommandLine(line, nextLineEmpty, format, out);
-  return LayOutText(line, nextLineEmpty, format, false, kLineSlack, out);
+  const LineCarets carets = ReadCarets(line);
+  if (carets.command) return LayOutCommandLine(line, nextLineEmpty, format, out);
+  return LayOutText(line, carets.hidden, nextLineEmpty, format, false, kLineSlack, out);
 }
 
 }  // namespace tavo

@@ -14,8 +14,14 @@ namespace tavo {
 /// nothing but '^A' pairs gives its full count, well above 255.
 int HiddenWidth(std::string_view text);
 
-/// HiddenWidth of a line with its marks, which tell where its carets are.
-int HiddenWidth(const MarkedText& text);
+/// What the carets of a line tell its layout, read in one walk over them.
+struct LineCarets {
+  bool command = false;  // a caret stands directly in front of a command letter
+  int hidden = 0;        // HiddenWidth of the line
+};
+
+/// The carets of a line with its marks, which tell where its carets are.
+LineCarets ReadCarets(const MarkedText& line);
 
 /// The first character of a directive line that is not a space.
 inline constexpr char kDirectiveMark = '!';
