@@ -13,43 +13,15 @@ namespace tavo {
 
 namespace {
 
-enum class Effect : std::uint8_t {
-  kJustifyOff,
-  kJustifyOn,
-  kCommandOnly,
-  kJustifyType,
-  kLineNoJustify,
-  kSetting,
-};
-
-struct Command {
-  unsigned char letter;  // the capital; the lower case counts as well
-  Effect effect;
-};
-
-// Every command, in the order a line's commands are examined.
-constexpr Command kCommands[] = {
-    {'F', Effect::kJustifyOff},  {'O', Effect::kJustifyOn},     {'X', Effect::kCommandOnly},
-    {'T', Effect::kJustifyType}, {'J', Effect::kLineNoJustify}, {'S', Effect::kSetting},
-};
-constexpr int kCommandCount = static_cast<int>(std::size(kCommands));
+using commands_detail::Effect;
+using commands_detail::kCommandCount;
+using commands_detail::kCommands;
 
 // A set of commands: bit k stands for kCommands[k].
 using CommandSet = unsigned;
 constexpr CommandSet kAllCommands = (1u << kCommandCount) - 1;
 
-// The command each byte names as a letter, in either case; kCommandCount for any other byte.
-constexpr std::array<std::uint8_t, 256> kCommandOfByte = [] {
-  std::array<std::uint8_t, 256> commands{};
-  commands.fill(kCommandCount);
-  for (int k = 0; k < kCommandCount; ++k) {
-    commands[kCommands[k].letter] = static_cast<std::uint8_t>(k);
-    commands[LowerChar(kCommands[k].letter)] = static_cast<std::uint8_t>(k);
-  }
-  return commands;
-}();
-
-int CommandIndex(unsigned char byte) { return kCommandOfByte[byte]; }
+int CommandIndex(unsigned char byte) { return commands_detail::kCommandOfByte[byte]; }
 
 bool NamesCommandIn(unsigned char byte, CommandSet set) {
   const int k = CommandIndex(byte);
@@ -158,8 +130,6 @@ FormatState Apply(FormatState settings, const LineCommands& commands) {
   if (commands.margin) settings.margin = *commands.margin;
   return settings;
 }
-
-bool IsCommandLetter(unsigned char byte) { return CommandIndex(byte) < kCommandCount; }
 
 std::size_t FindCommandCaret(const MarkedText& text, std::size_t from) {
   // Carets are rare and a command rarer: the carets' marks a word at a time, then the letter

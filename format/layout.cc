@@ -37,7 +37,7 @@ LaidOutLine Compose(unsigned char* out, int spaces, std::string_view text) {
 // indent and visible body span `width` columns, and written behind the margin and the indent.
 // `hidden` is what the body's display codes hide, `slack` what the line's buffer has behind it
 // (see JustifyMarked).
-LaidOutLine LayOutParagraphLine(const MarkedText& line, std::size_t indent, int hidden,
+[[gnu::always_inline]] inline LaidOutLine LayOutParagraphLine(const MarkedText& line, std::size_t indent, int hidden,
                                 const FormatState& format, int slack, unsigned char* out) {
   const MarkedText body = Part(line, indent, line.length - indent);
   const int prefix = format.margin + static_cast<int>(indent);
@@ -57,7 +57,7 @@ LaidOutLine LayOutParagraphLine(const MarkedText& line, std::size_t indent, int 
 
 // The layout of a line whose commands, if it had any, are carried out and taken out of it.
 // The indent holds no caret: what the line's display codes hide, its body's hide.
-LaidOutLine LayOutText(const MarkedText& line, int hidden, bool nextLineEmpty,
+[[gnu::always_inline]] inline LaidOutLine LayOutText(const MarkedText& line, int hidden, bool nextLineEmpty,
                        const FormatState& format, bool lineNoJustify, int slack,
                        unsigned char* out) {
   const std::string_view text = TextOf(line);

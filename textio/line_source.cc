@@ -184,35 +184,4 @@ std::size_t LineStartOf(const LineBlock& block, std::size_t index) {
   return 0;
 }
 
-namespace {
-
-// Takes the look-ahead of the current line, the line from `position` on.
-void TakeAhead(LineWalker& walker, std::size_t position) {
-  const LineBlock& block = *walker.block;
-  walker.lastOwn = position >= (block.last ? block.viewEnd : block.ownEnd);
-  if (walker.lastOwn && block.last) {
-    walker.ahead = BlockLine{{block.bytes + position, 0, block.marks, position}, false};
-    walker.behindAhead = position;
-    return;
-  }
-  walker.behindAhead = TakeLineAt(block, position, walker.ahead);
-}
-
-}  // namespace
-
-LineWalker WalkLines(const LineBlock& block) {
-  LineWalker walker;
-  walker.block = &block;
-  // The first line, even of an empty input.
-  TakeAhead(walker, TakeLineAt(block, 0, walker.current));
-  return walker;
-}
-
-bool NextLine(LineWalker& walker) {
-  if (walker.lastOwn) return false;
-  walker.current = walker.ahead;
-  TakeAhead(walker, walker.behindAhead);
-  return true;
-}
-
 }  // namespace tavo

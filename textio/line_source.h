@@ -120,11 +120,34 @@ struct LineWalker {
   bool lastOwn = false;         // the current line is the block's last own line
 };
 
+/// Takes the look-ahead of the current line, the line from `position` on.
+inline void TakeAhead(LineWalker& walker, std::size_t position) {
+  const LineBlock& block = *walker.block;
+  walker.lastOwn = position >= (block.last ? block.viewEnd : block.ownEnd);
+  if (walker.lastOwn && block.last) {
+    walker.ahead = BlockLine{{block.bytes + position, 0, block.marks, position}, false};
+    walker.behindAhead = position;
+    return;
+  }
+  walker.behindAhead = TakeLineAt(block, position, walker.ahead);
+}
+
 /// Starts the walk with the block's first line as the current one.
-LineWalker WalkLines(const LineBlock& block);
+inline LineWalker WalkLines(const LineBlock& block) {
+  LineWalker walker;
+  walker.block = &block;
+  // The first line, even of an empty input.
+  TakeAhead(walker, TakeLineAt(block, 0, walker.current));
+  return walker;
+}
 
 /// Makes the look-ahead the current line; false, leaving the walk as it is, when the current
 /// line is the block's last own line.
-bool NextLine(LineWalker& walker);
+inline bool NextLine(LineWalker& walker) {
+  if (walker.lastOwn) return false;
+  walker.current = walker.ahead;
+  TakeAhead(walker, walker.behindAhead);
+  return true;
+}
 
 }  // namespace tavo

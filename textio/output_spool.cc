@@ -4,17 +4,8 @@
 
 #include "textutil/chars.h"
 #include "textutil/justify.h"
-#include "textutil/simd.h"
 
 namespace tavo {
-
-namespace {
-
-// How far ahead of the newest line the spool's buffer is claimed for writing: a few lines, so
-// that the claim has landed when the layout gets there.
-constexpr std::size_t kClaimAhead = 256;
-
-}  // namespace
 
 bool ReserveSpool(LineSpool& spool, std::size_t budget) {
   if (budget < kLargestSpooledLine) budget = kLargestSpooledLine;
@@ -28,16 +19,6 @@ bool ReserveSpool(LineSpool& spool, std::size_t budget) {
 platform::IoResult OpenOutput(LineSpool& spool, std::string_view name) {
   spool.used = 0;
   return platform::CreateWrite(name, spool.file);
-}
-
-bool HoldLine(LineSpool& spool, std::size_t length) {
-  unsigned char* end = spool.buffer.get() + spool.used + length;
-  std::memcpy(end, kCrLf.data(), kCrLf.size());
-  spool.used += length + kCrLf.size();
-  // A spool written out on another thread is read there, and each line of it would otherwise
-  // be taken back only as the layout's stores reach it.
-  if (spool.budget - spool.used > kClaimAhead) PrefetchForWrite(end + kClaimAhead);
-  return HasRoomForLine(spool);
 }
 
 platform::IoResult FlushSpool(LineSpool& spool) {
