@@ -3,10 +3,13 @@
 # read/write copy (dd), fold -w 73 (keeps the line breaks, does less work) and fmt -w 73.
 # The machine's speed drifts within minutes, so each round runs TAVO and a peer back to back
 # (A B A B ...) and the ratio is taken pair by pair; the median of those ratios is reported
-# against its target. TAVO also runs on one CPU (taskset -c 0) against dd on that CPU, and the
-# CPU time (user and system, all threads) of a run on every CPU is set against that of the run
-# on one. Then TAVO's peak memory on the 100 MB corpus and on a ten times larger one, and
-# tavo-view against TAVO on one CPU.
+# against its target. TAVO also runs on one CPU (taskset -c 0) against dd and against the line
+# copy (bench/line_copy.cc, the floor for a line filter) on that CPU, and the CPU time (user and
+# system, all threads) of a run on every CPU is set against that of the run on one. With
+# valgrind installed, the instructions per line of the run on one thread follow, counted by
+# cachegrind on a 10 MB corpus (a count that does not drift with the machine's load). Then
+# TAVO's peak memory on the 100 MB corpus and on a ten times larger one, and tavo-view against
+# TAVO on one CPU.
 # TAVO_ONE_CPU picks the CPU of the one-CPU runs (default 0). With TAVO_BASELINE naming another
 # build of tavo, that build runs in the same rounds and the
 # wall and CPU times of this one are given as ratios to it.
@@ -59,14 +62,19 @@ for ((round = 0; round < rounds; round++)); do
     tavo_times[$peer]+="$(wall "$t") "
     peer_times[$peer]+="$(wall "$p") "
   done
-  # One CPU: TAVO and dd, then a run on every CPU against the run on one for the CPU time.
+  # One CPU: TAVO, dd and the line copy, then a run on every CPU against the run on one for the
+  # CPU time.
   t1=$(measure tavo one_cpu "$build/tavo" "$work/corpus.txt" /dev/stdout)
   # shellcheck disable=SC2086
   d1=$(measure dd one_cpu ${peer_command[dd]})
+  l1=$(measure line_copy one_cpu "$build/bench/line_copy" "$work/corpus.txt")
   t=$(measure tavo "$build/tavo" "$work/corpus.txt" /dev/stdout)
   ratios[one_cpu]+="$(ratio "$(wall "$t1")" "$(wall "$d1")") "
   tavo_times[one_cpu]+="$(wall "$t1") "
   peer_times[one_cpu]+="$(wall "$d1") "
+  ratios[line_copy]+="$(ratio "$(wall "$t1")" "$(wall "$l1")") "
+  tavo_times[line_copy]+="$(wall "$t1") "
+  peer_times[line_copy]+="$(wall "$l1") "
   ratios[cpu_time]+="$(ratio "$(cpu "$t")" "$(cpu "$t1")") "
   tavo_times[cpu_time]+="$(cpu "$t") "
   peer_times[cpu_time]+="$(cpu "$t1") "
@@ -82,12 +90,12 @@ done
 median() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Target of tavo's figure over the peer's, as an upper bound; none for a figure only reported.
-declare -A target=([dd]=3 [fold]=0.7 [fmt]=0.125 [cpu_time]=1.25)
+declare -A target=([dd]=1.5 [fold]=0.7 [fmt]=0.125 [line_copy]=2.2 [cpu_time]=1.2)
 declare -A label=([dd]="dd" [fold]="fold" [fmt]="fmt" [one_cpu]="dd, one CPU"
-  [cpu_time]="CPU time, all CPUs / one CPU")
+  [line_copy]="line copy, one CPU" [cpu_time]="CPU time, all CPUs / one CPU")
 printf '%-30s %10s %10s %12s %8s  %s\n' figure "tavo" "peer" "tavo/peer" target verdict
 all_met=1
-for figure in dd fold fmt one_cpu cpu_time; do
+for figure in dd fold fmt one_cpu line_copy cpu_time; do
   r=$(median <<<"${ratios[$figure]}")
   bound=${target[$figure]:-}
   if [ -n "$bound" ]; then
@@ -107,6 +115,27 @@ if [ -n "$baseline" ]; then
     "wall $(median <<<"${ratios[baseline_wall]}")x," \
     "wall on one CPU $(median <<<"${ratios[baseline_one_cpu]}")x," \
     "CPU time $(median <<<"${ratios[baseline_cpu]}")x"
+fi
+
+# Instructions per line of the run on one thread (on one CPU no layout thread starts), and of
+# the line copy for reference: counted, not timed.
+instructions_limit=650
+if command -v valgrind >/dev/null 2>&1; then
+  "$build/bench/make_corpus" 10 >"$work/small.txt"
+  small_lines=$(wc -l <"$work/small.txt")
+  count_instructions() {
+    one_cpu valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$@" \
+      2>&1 >/dev/null | sed -n 's/.*I *refs: *//p' | tr -d ,
+  }
+  per_line() { awk -v n="$1" -v l="$small_lines" 'BEGIN { printf "%.0f", n / l }'; }
+  tavo_per_line=$(per_line "$(count_instructions "$build/tavo" "$work/small.txt" /dev/stdout /Q)")
+  copy_per_line=$(per_line "$(count_instructions "$build/bench/line_copy" "$work/small.txt")")
+  if ((tavo_per_line <= instructions_limit)); then verdict=met; else verdict="NOT met"; all_met=0; fi
+  echo "instructions per line, one thread, 10 MB: tavo $tavo_per_line, line copy $copy_per_line" \
+    "(target: at most $instructions_limit): $verdict"
+  rm -f "$work/small.txt"
+else
+  echo "instructions per line: not counted (install valgrind)"
 fi
 
 # Peak resident memory in KiB of one run on `corpus`.

@@ -56,7 +56,8 @@ inline constexpr std::string_view kHelpLines[] = {
     "A - as <File In> reads standard input, as <File Out> writes standard output.",
     "tavo --version shows the version.",
     "Exit status: 0 done, 1 input not found, 2 output not created, 3 disk IO error,",
-    "  4 a file into itself, 5 not enough memory, 64 fewer than two parameters.",
+    "  4 a file into itself, 5 not enough memory, 64 a file name missing",
+    "  (fewer than two parameters, or an option where <File Out> belongs).",
     "See tavo(1).",
 };
 

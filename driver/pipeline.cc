@@ -7,7 +7,6 @@
 #include <new>
 #include <span>
 
-#include "format/commands.h"
 #include "textio/aligned_writer.h"
 #include "textio/format_lines.h"
 #include "textio/output_spool.h"
@@ -34,17 +33,17 @@ constexpr std::size_t kThreadStackBytes = 256 * 1024;
 // Outputs taken for one write: all that lie ready in order, up to this many.
 constexpr std::size_t kMostGathered = kMostAlignedPieces;
 
-// Block n takes input n % inputCount from the time it is read until it is laid out, and output
-// n % outputCount from the time a worker starts on it until its output is written.
+// A block's input, from the time it is read until its own lines are laid out.
 struct Input {
-  platform::Memory<unsigned char> bytes;  // chunkBytes
+  BlockBuffer buffer;  // of chunkBytes
   LineBlock block;
   FormatState start;   // the settings at the block's first line
   bool inUse = false;  // read and not laid out yet
 };
 
-// A worker updates its output's spool with every line: each output has cache lines of its own,
-// so that no other thread's output shares them.
+// A block's output, from the time a worker claims the block until the output is written. A
+// worker updates its output's spool with every line: each output has cache lines of its own, so
+// that no other thread's output shares them.
 struct alignas(64) Output {
   LineSpool spool;
   LineCounts counts;     // of the block laid out
@@ -54,33 +53,45 @@ struct alignas(64) Output {
   std::condition_variable written;
 };
 
+// The numbered blocks read and handed to the workers, which claim them in turn: block n lies in
+// slot n % count.
+struct InputSlots {
+  std::array<Input, kInputsPerWorker * kMaxWorkers> slots;
+  std::uint64_t count = 0;
+  std::uint64_t filled = 0;             // blocks handed over
+  std::uint64_t claimed = 0;            // blocks taken by a worker
+  std::uint64_t free = 0;               // slots not in use
+  bool ended = false;                   // the last block is among those handed over
+  bool readerWaits = false;             // the reader sleeps until half the slots are free
+  std::condition_variable blockFilled;  // for the workers: a block handed over, or the end
+};
+
+// The numbered blocks' output, written to the file in the order of the numbers, in writes that
+// end on round offsets: block n's output lies in slot n % count.
+struct OutputSlots {
+  std::array<Output, kOutputsPerWorker * kMaxWorkers> slots;
+  std::uint64_t count = 0;
+  std::uint64_t written = 0;  // blocks whose output is written
+  bool writing = false;       // a worker is writing output
+  platform::File file;
+  AlignedWriter writer;  // used by the worker that writes
+  LineCounts counts;     // of the blocks written, in order
+};
+
 }  // namespace
 
 // Waking a thread costs more than a block's handing over: the reading thread sleeps until half
 // the inputs are free, and the worker that finds the oldest output ready writes it, with every
-// output ready behind it, so that no thread is woken only to write.
+// output ready behind it, so that no thread is woken only to write. One lock guards both rings.
 struct Pipeline {
   std::mutex lock;
-  std::condition_variable blockFilled;  // for the workers: a block handed over, or the end
-  std::condition_variable inputFreed;   // for the reader: inputs free, or all output written
   std::size_t chunkBytes = 0;
-  std::uint64_t inputCount = 0;
-  std::uint64_t outputCount = 0;
-  std::array<Input, kInputsPerWorker * kMaxWorkers> inputs;
-  std::array<Output, kOutputsPerWorker * kMaxWorkers> outputs;
-  std::uint64_t filled = 0;      // blocks handed over
-  std::uint64_t claimed = 0;     // blocks taken by a worker
-  std::uint64_t done = 0;        // blocks whose output is written
-  LineCounts counts;             // of the blocks written, in order
-  std::uint64_t inputsFree = 0;  // inputs not in use
-  bool readerWaits = false;      // the reader sleeps until half the inputs are free
-  bool writing = false;          // a worker is writing output
-  bool inputDone = false;        // the last block is among those handed over
-  bool failed = false;           // a read or a write failed: every thread stops
-  platform::IoResult failure;    // the read or write that failed
-  bool stopping = false;         // the pipeline is being taken down
-  platform::File output;
-  AlignedWriter writer;  // used by the worker that writes
+  InputSlots inputs;
+  OutputSlots outputs;
+  std::condition_variable readerWakes;  // inputs free, all output written, or a failure
+  bool failed = false;                  // a read or a write failed: every thread stops
+  platform::IoResult failure;           // the read or write that failed
+  bool stopping = false;                // the pipeline is being taken down
   int workerCount = 0;
   std::array<platform::Thread, kMaxWorkers> workers;
 };
@@ -88,66 +99,67 @@ struct Pipeline {
 namespace {
 
 Input& InputFor(Pipeline& pipeline, std::uint64_t sequence) {
-  return pipeline.inputs[sequence % pipeline.inputCount];
+  return pipeline.inputs.slots[sequence % pipeline.inputs.count];
 }
 
 Output& OutputFor(Pipeline& pipeline, std::uint64_t sequence) {
-  return pipeline.outputs[sequence % pipeline.outputCount];
+  return pipeline.outputs.slots[sequence % pipeline.outputs.count];
 }
 
-void FailLocked(Pipeline& pipeline) {
+// Every thread that waits is woken: to stop, or to see the failure.
+void WakeEveryone(Pipeline& pipeline) {
+  pipeline.inputs.blockFilled.notify_all();
+  pipeline.readerWakes.notify_all();
+  for (Output& output : pipeline.outputs.slots) output.written.notify_all();
+}
+
+void FailLocked(Pipeline& pipeline, const platform::IoResult& failure) {
   pipeline.failed = true;
-  pipeline.blockFilled.notify_all();
-  pipeline.inputFreed.notify_all();
-  for (Output& output : pipeline.outputs) output.written.notify_all();
-}
-
-void Fail(Pipeline& pipeline, const platform::IoResult& failure) {
-  const std::lock_guard<std::mutex> guard(pipeline.lock);
   pipeline.failure = failure;
-  FailLocked(pipeline);
+  WakeEveryone(pipeline);
 }
 
 // Writes the oldest outputs while they lie ready, as many at once as lie ready in order. Called
 // with the lock held by the one thread that writes; the lock is let go during each write.
 void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
-  std::array<Output*, kMostGathered> outputs;
+  InputSlots& inputs = pipeline.inputs;
+  OutputSlots& outputs = pipeline.outputs;
+  std::array<Output*, kMostGathered> ready;
   std::array<std::span<const unsigned char>, kMostGathered> pieces;
-  while (!pipeline.failed && pipeline.done < pipeline.filled &&
-         OutputFor(pipeline, pipeline.done).ready) {
+  while (!pipeline.failed && outputs.written < inputs.filled &&
+         OutputFor(pipeline, outputs.written).ready) {
     std::size_t count = 0;
-    const std::uint64_t end = std::min(pipeline.filled, pipeline.done + pipeline.outputCount);
-    for (std::uint64_t sequence = pipeline.done; sequence < end && count < kMostGathered;
+    const std::uint64_t end = std::min(inputs.filled, outputs.written + outputs.count);
+    for (std::uint64_t sequence = outputs.written; sequence < end && count < kMostGathered;
          ++sequence) {
       Output& output = OutputFor(pipeline, sequence);
       if (!output.ready) break;
-      outputs[count] = &output;
+      ready[count] = &output;
       pieces[count] = {output.spool.buffer.get(), output.spool.used};
       ++count;
       if (!output.laidOut) break;
     }
-    const bool last = pipeline.inputDone && outputs[count - 1]->laidOut &&
-                      pipeline.done + count == pipeline.filled;
+    const bool last =
+        inputs.ended && ready[count - 1]->laidOut && outputs.written + count == inputs.filled;
     guard.unlock();
     const platform::IoResult wrote =
-        WriteAligned(pipeline.writer, pipeline.output, {pieces.data(), count}, last);
+        WriteAligned(outputs.writer, outputs.file, {pieces.data(), count}, last);
     guard.lock();
     if (!wrote) {
-      pipeline.failure = wrote;
-      FailLocked(pipeline);
+      FailLocked(pipeline, wrote);
       return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-      Output& output = *outputs[i];
+      Output& output = *ready[i];
       output.spool.used = 0;
       output.ready = false;
       if (output.laidOut) {
-        AddCounts(pipeline.counts, output.counts);
-        ++pipeline.done;
+        AddCounts(outputs.counts, output.counts);
+        ++outputs.written;
       }
       if (output.waiters > 0) output.written.notify_all();
     }
-    if (pipeline.done == pipeline.filled && pipeline.inputDone) pipeline.inputFreed.notify_one();
+    if (outputs.written == inputs.filled && inputs.ended) pipeline.readerWakes.notify_one();
   }
 }
 
@@ -156,21 +168,22 @@ void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
 // not end the block is waited for, as the spool is needed again. Fails when the run has failed.
 platform::IoResult PassOutput(Pipeline& pipeline, Input& input, Output& output, bool blockEnds) {
   std::unique_lock<std::mutex> guard(pipeline.lock);
+  InputSlots& inputs = pipeline.inputs;
   output.ready = true;
   output.laidOut = blockEnds;
   if (blockEnds) {
     input.inUse = false;
-    ++pipeline.inputsFree;
-    if (pipeline.readerWaits && pipeline.inputsFree >= pipeline.inputCount / 2 &&
-        !InputFor(pipeline, pipeline.filled).inUse) {
-      pipeline.readerWaits = false;
-      pipeline.inputFreed.notify_one();
+    ++inputs.free;
+    if (inputs.readerWaits && inputs.free >= inputs.count / 2 &&
+        !InputFor(pipeline, inputs.filled).inUse) {
+      inputs.readerWaits = false;
+      pipeline.readerWakes.notify_one();
     }
   }
-  if (!pipeline.writing) {
-    pipeline.writing = true;
+  if (!pipeline.outputs.writing) {
+    pipeline.outputs.writing = true;
     WriteReadyOutput(pipeline, guard);
-    pipeline.writing = false;
+    pipeline.outputs.writing = false;
   }
   if (!blockEnds) {
     ++output.waiters;
@@ -180,28 +193,31 @@ platform::IoResult PassOutput(Pipeline& pipeline, Input& input, Output& output, 
   return pipeline.failed ? pipeline.failure : platform::IoResult{};
 }
 
+// Claims the next block once its output slot is free: false when there is none to claim, or the
+// run has failed.
+bool ClaimBlock(Pipeline& pipeline, std::uint64_t& sequence) {
+  std::unique_lock<std::mutex> guard(pipeline.lock);
+  InputSlots& inputs = pipeline.inputs;
+  inputs.blockFilled.wait(guard, [&] {
+    return inputs.claimed < inputs.filled || inputs.ended || pipeline.stopping || pipeline.failed;
+  });
+  if (inputs.claimed == inputs.filled || pipeline.failed) return false;
+  sequence = inputs.claimed++;
+  // The block before that used this output is written first.
+  Output& output = OutputFor(pipeline, sequence);
+  ++output.waiters;
+  output.written.wait(guard, [&] {
+    return sequence < pipeline.outputs.written + pipeline.outputs.count || pipeline.failed;
+  });
+  --output.waiters;
+  if (pipeline.failed) return false;
+  output.counts = {};
+  return true;
+}
+
 void WorkerLoop(void* shared) {
   Pipeline& pipeline = *static_cast<Pipeline*>(shared);
-  for (;;) {
-    std::uint64_t sequence = 0;
-    {
-      std::unique_lock<std::mutex> guard(pipeline.lock);
-      pipeline.blockFilled.wait(guard, [&] {
-        return pipeline.claimed < pipeline.filled || pipeline.inputDone || pipeline.stopping ||
-               pipeline.failed;
-      });
-      if (pipeline.claimed == pipeline.filled || pipeline.failed) return;
-      sequence = pipeline.claimed++;
-      // The block before that used this output is written first.
-      Output& output = OutputFor(pipeline, sequence);
-      ++output.waiters;
-      output.written.wait(guard, [&] {
-        return sequence < pipeline.done + pipeline.outputCount || pipeline.failed;
-      });
-      --output.waiters;
-      if (pipeline.failed) return;
-      output.counts = {};
-    }
+  for (std::uint64_t sequence = 0; ClaimBlock(pipeline, sequence);) {
     Input& input = InputFor(pipeline, sequence);
     Output& output = OutputFor(pipeline, sequence);
     FormatState format = input.start;
@@ -213,23 +229,6 @@ void WorkerLoop(void* shared) {
   }
 }
 
-// The settings in force after the block's own lines. Only a line with a caret in front of the
-// letter of a command that changes the settings can change them: it is taken as the layout takes
-// it, and its commands parsed and applied.
-FormatState ApplyBlockCommands(const LineBlock& block, FormatState settings) {
-  for (std::size_t from = 0; from < block.ownEnd;) {
-    // The byte behind a caret of an own line is the block's: that line ends before ownEnd.
-    const std::size_t caret = from + FindSettingCaret(block.bytes + from, block.ownEnd - from);
-    if (caret >= block.ownEnd) break;
-    std::size_t position = LineStartAt(block, caret, from);
-    ShortString line;
-    (void)TakeLine(block, position, line);
-    settings = Apply(settings, ParseCommands(line));
-    from = position;
-  }
-  return settings;
-}
-
 }  // namespace
 
 void PipelineDeleter::operator()(Pipeline* pipeline) const {
@@ -237,9 +236,7 @@ void PipelineDeleter::operator()(Pipeline* pipeline) const {
     const std::lock_guard<std::mutex> guard(pipeline->lock);
     pipeline->stopping = true;
   }
-  pipeline->blockFilled.notify_all();
-  pipeline->inputFreed.notify_all();
-  for (Output& output : pipeline->outputs) output.written.notify_all();
+  WakeEveryone(*pipeline);
   for (int w = 0; w < pipeline->workerCount; ++w) platform::JoinThread(pipeline->workers[w]);
   pipeline->~Pipeline();
   platform::FreeMemory()(pipeline);
@@ -269,18 +266,18 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
   if (memory == nullptr) return nullptr;
   PipelinePtr pipeline(new (memory) Pipeline);
   pipeline->chunkBytes = std::max(chunkBytes, kLeastBlockSize);
-  pipeline->inputCount = static_cast<std::uint64_t>(kInputsPerWorker * workers);
-  pipeline->outputCount = static_cast<std::uint64_t>(kOutputsPerWorker * workers);
-  pipeline->inputsFree = pipeline->inputCount;
-  for (std::uint64_t i = 0; i < pipeline->inputCount; ++i) {
-    Input& input = pipeline->inputs[i];
-    input.bytes = platform::Allocate<unsigned char>(pipeline->chunkBytes);
-    if (input.bytes == nullptr) return nullptr;
+  InputSlots& inputs = pipeline->inputs;
+  inputs.count = static_cast<std::uint64_t>(kInputsPerWorker * workers);
+  inputs.free = inputs.count;
+  for (std::uint64_t i = 0; i < inputs.count; ++i) {
+    if (!ReserveBlockBuffer(inputs.slots[i].buffer, pipeline->chunkBytes)) return nullptr;
   }
-  if (!ReserveAlignedWriter(pipeline->writer, alignment)) return nullptr;
-  const std::size_t outputBytes = outputBudget / pipeline->outputCount;
-  for (std::uint64_t o = 0; o < pipeline->outputCount; ++o) {
-    if (!ReserveSpool(pipeline->outputs[o].spool, outputBytes)) return nullptr;
+  OutputSlots& outputs = pipeline->outputs;
+  outputs.count = static_cast<std::uint64_t>(kOutputsPerWorker * workers);
+  if (!ReserveAlignedWriter(outputs.writer, alignment)) return nullptr;
+  const std::size_t outputBytes = outputBudget / outputs.count;
+  for (std::uint64_t o = 0; o < outputs.count; ++o) {
+    if (!ReserveSpool(outputs.slots[o].spool, outputBytes)) return nullptr;
   }
   // Threads started are counted as they start, so that the deleter joins them if a later one
   // cannot start.
@@ -294,13 +291,13 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
   return pipeline;
 }
 
-platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source,
-                               const platform::File& output, const FormatState& format,
-                               LineCounts& counts) {
+platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& output,
+                               const FormatState& format, LineCounts& counts) {
+  InputSlots& inputs = pipeline.inputs;
   {
     // Set before the first block is handed over, which the workers see under the lock.
     const std::lock_guard<std::mutex> guard(pipeline.lock);
-    pipeline.output = output;
+    pipeline.outputs.file = output;
   }
   FormatState settings = format;
   for (std::uint64_t sequence = 0;; ++sequence) {
@@ -309,41 +306,40 @@ platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source,
       std::unique_lock<std::mutex> guard(pipeline.lock);
       // Woken once, when half the inputs are free (the flag is cleared then), or on a failure.
       while (input.inUse && !pipeline.failed) {
-        pipeline.readerWaits = true;
-        pipeline.inputFreed.wait(guard);
+        inputs.readerWaits = true;
+        pipeline.readerWakes.wait(guard);
       }
-      pipeline.readerWaits = false;
+      inputs.readerWaits = false;
       if (pipeline.failed) return pipeline.failure;
     }
-    if (const platform::IoResult read =
-            ReadBlock(source, {input.bytes.get(), pipeline.chunkBytes}, input.block);
-        !read) {
-      Fail(pipeline, read);
+    if (const platform::IoResult read = ReadBlock(source, input.buffer, input.block); !read) {
+      const std::lock_guard<std::mutex> guard(pipeline.lock);
+      FailLocked(pipeline, read);
       return read;
     }
     input.start = settings;
-    if (!input.block.last) settings = ApplyBlockCommands(input.block, settings);
+    if (!input.block.last) settings = SettingsAfterBlock(input.block, settings);
     const bool last = input.block.last;
     {
       const std::lock_guard<std::mutex> guard(pipeline.lock);
       input.inUse = true;
-      --pipeline.inputsFree;
-      ++pipeline.filled;
-      pipeline.inputDone = last;
+      --inputs.free;
+      ++inputs.filled;
+      inputs.ended = last;
     }
     // Woken after the lock is let go, a worker does not wait for it at once.
     if (last) {
-      pipeline.blockFilled.notify_all();
+      inputs.blockFilled.notify_all();
     } else {
-      pipeline.blockFilled.notify_one();
+      inputs.blockFilled.notify_one();
     }
     if (last) break;
   }
   std::unique_lock<std::mutex> guard(pipeline.lock);
-  pipeline.inputFreed.wait(guard,
-                           [&] { return pipeline.done == pipeline.filled || pipeline.failed; });
+  pipeline.readerWakes.wait(
+      guard, [&] { return pipeline.outputs.written == inputs.filled || pipeline.failed; });
   if (pipeline.failed) return pipeline.failure;
-  AddCounts(counts, pipeline.counts);
+  AddCounts(counts, pipeline.outputs.counts);
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include "driver/messages.h"
 #include "driver/options.h"
 #include "driver/stopwatch.h"
+#include "format/options.h"
 #include "textio/console.h"
 #include "textio/format_lines.h"
 #include "textio/line_source.h"
@@ -17,8 +18,8 @@ namespace tavo {
 namespace {
 
 // Formats the whole input on this thread, `buffer` holding one block at a time.
-platform::IoResult ConvertOnOneThread(LineSource& source, std::span<unsigned char> buffer,
-                                      LineSpool& spool, RunState& run) {
+platform::IoResult ConvertOnOneThread(LineSource& source, BlockBuffer& buffer, LineSpool& spool,
+                                      RunState& run) {
   for (;;) {
     LineBlock block;
     if (const platform::IoResult read = ReadBlock(source, buffer, block); !read) return read;
@@ -61,11 +62,10 @@ int ConvertFile(RunState& run, std::size_t spoolBudget, int workers, std::size_t
   // On several threads where the memory and the threads can be had, on one otherwise.
   const PipelinePtr pipeline =
       workers > 0 ? StartPipeline(workers, spoolBudget, chunkBytes) : nullptr;
-  platform::Memory<unsigned char> block;
+  BlockBuffer buffer;
   LineSpool spool;
   if (pipeline == nullptr) {
-    block = platform::Allocate<unsigned char>(kReadBlockSize);
-    if (block == nullptr || !ReserveSpool(spool, spoolBudget)) {
+    if (!ReserveBlockBuffer(buffer, kReadBlockSize) || !ReserveSpool(spool, spoolBudget)) {
       CloseLineSource(source);
       return kExitNoMemory;
     }
@@ -78,7 +78,7 @@ int ConvertFile(RunState& run, std::size_t spoolBudget, int workers, std::size_t
   run.counts = {};
   const platform::IoResult converted =
       pipeline != nullptr ? RunPipeline(*pipeline, source, spool.file, run.format, run.counts)
-                          : ConvertOnOneThread(source, {block.get(), kReadBlockSize}, spool, run);
+                          : ConvertOnOneThread(source, buffer, spool, run);
   run.ctrlZ = source.ctrlZ;
   CloseLineSource(source);
   if (!converted) {
@@ -137,8 +137,10 @@ int RunTavo(std::span<const std::string_view> parameters) {
     failed.systemError = written.error;
     return ReportError(kExitDiskIo, failed);
   }
-  // Without both names there is nothing to do: the usage screen says what is missing.
-  if (parameters.size() < 2) {
+  // Without both names there is nothing to do: the usage screen says what is missing. An option
+  // where the output name belongs is such a name forgotten (`tavo a.txt /J:60`), not a file to
+  // create; a file of that name is named with its folder (`./J:60`).
+  if (parameters.size() < 2 || IsOptionText(parameters[1])) {
     (void)WriteTextLines(kUsageLines, false);
     return kExitUsage;
   }

@@ -1,62 +1,27 @@
 #include "format/commands.h"
 
+#include <array>
 #include <bit>
 #include <iterator>
 #include <string_view>
 
 #include "format/display_codes.h"
 #include "textutil/chars.h"
-#include "textutil/simd.h"
 #include "textutil/text_to_number.h"
 
 namespace tavo {
 
 namespace {
 
-enum class Effect : std::uint8_t {
-  kJustifyOff,
-  kJustifyOn,
-  kCommandOnly,
-  kJustifyType,
-  kLineNoJustify,
-  kSetting,
-};
-
-struct Command {
-  unsigned char letter;  // the capital; the lower case counts as well
-  Effect effect;
-};
-
-// Every command, in the order a line's commands are examined.
-constexpr Command kCommands[] = {
-    {'F', Effect::kJustifyOff},  {'O', Effect::kJustifyOn},     {'X', Effect::kCommandOnly},
-    {'T', Effect::kJustifyType}, {'J', Effect::kLineNoJustify}, {'S', Effect::kSetting},
-};
-constexpr int kCommandCount = static_cast<int>(std::size(kCommands));
-
-// ^X and ^J concern their own line only; every other command changes the settings from its line
-// on.
-constexpr bool ChangesSettings(Effect effect) {
-  return effect != Effect::kCommandOnly && effect != Effect::kLineNoJustify;
-}
+using commands_detail::Effect;
+using commands_detail::kCommandCount;
+using commands_detail::kCommands;
 
 // A set of commands: bit k stands for kCommands[k].
 using CommandSet = unsigned;
 constexpr CommandSet kAllCommands = (1u << kCommandCount) - 1;
-constexpr CommandSet kSettingCommands = [] {
-  CommandSet set = 0;
-  for (int k = 0; k < kCommandCount; ++k) {
-    if (ChangesSettings(kCommands[k].effect)) set |= 1u << k;
-  }
-  return set;
-}();
 
-// The command a letter names, in either case; kCommandCount for any other byte.
-int CommandIndex(unsigned char byte) {
-  int k = 0;
-  while (k < kCommandCount && (byte | kCaseBit) != (kCommands[k].letter | kCaseBit)) ++k;
-  return k;
-}
+int CommandIndex(unsigned char byte) { return commands_detail::kCommandOfByte[byte]; }
 
 bool NamesCommandIn(unsigned char byte, CommandSet set) {
   const int k = CommandIndex(byte);
@@ -64,45 +29,11 @@ bool NamesCommandIn(unsigned char byte, CommandSet set) {
 }
 
 // The index of the first caret in bytes[0, size) followed within them by the letter of a command
-// in `set`, or `size`. The one search for commands: inlined where `set` is a constant, its
-// letters become constants as well.
-inline std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size, CommandSet set) {
-  std::size_t i = 0;
-#if TAVO_SSE2
-  // Sixteen carets at a time, each with the byte behind it, bit k of the mask for bytes[at + k].
-  // Every block is compared whole: a test for carets alone would be mispredicted wherever display
-  // codes stand every few words, while a command is rare.
-  const auto commandCarets = [&](std::size_t at) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    const __m128i next =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1)),
-                     _mm_set1_epi8(static_cast<char>(kCaseBit)));
-    __m128i matches = _mm_setzero_si128();
-    for (int k = 0; k < kCommandCount; ++k) {
-      if ((set >> k & 1) == 0) continue;
-      const auto lower = static_cast<char>(kCommands[k].letter | kCaseBit);
-      matches = _mm_or_si128(matches, _mm_cmpeq_epi8(next, _mm_set1_epi8(lower)));
-    }
-    const __m128i carets = _mm_cmpeq_epi8(here, _mm_set1_epi8(static_cast<char>(kCaret)));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(carets, matches)));
-  };
-  for (; i + 17 <= size; i += 16) {
-    if (const unsigned found = commandCarets(i); found != 0) {
-      return i + static_cast<std::size_t>(std::countr_zero(found));
-    }
-  }
-  if (size >= 17 && i + 1 < size) {
-    // The rest: the block that ends with the last caret that has a byte behind it, less the
-    // bytes that the blocks before have already covered.
-    const std::size_t at = size - 17;
-    const unsigned found = commandCarets(at) >> (i - at) << (i - at);
-    return found != 0 ? at + static_cast<std::size_t>(std::countr_zero(found)) : size;
-  }
-#endif
-  for (; i + 1 < size; ++i) {
-    if (bytes[i] == static_cast<unsigned char>(kCaret) && NamesCommandIn(bytes[i + 1], set)) {
-      return i;
-    }
+// in `set`, or `size`. The one search for commands; it runs only on lines that have a caret in
+// front of a command letter.
+std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size, CommandSet set) {
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    if (bytes[i] == kCaret && NamesCommandIn(bytes[i + 1], set)) return i;
   }
   return size;
 }
@@ -147,7 +78,7 @@ void TakeSetting(ShortString& line, int p, LineCommands& commands) {
 
 std::uint8_t CaretsBefore(std::uint8_t position, const ShortString& text) {
   std::uint8_t count = 0;
-  for (int i = position - 1; i >= 1 && CharAt(text, i) == static_cast<unsigned char>(kCaret); --i) {
+  for (int i = position - 1; i >= 1 && CharAt(text, i) == kCaret; --i) {
     ++count;
   }
   return count;
@@ -200,8 +131,18 @@ FormatState Apply(FormatState settings, const LineCommands& commands) {
   return settings;
 }
 
-std::size_t FindSettingCaret(const unsigned char* bytes, std::size_t size) {
-  return FindCommandCaret(bytes, size, kSettingCommands);
+std::size_t FindCommandCaret(const MarkedText& text, std::size_t from) {
+  // Carets are rare and a command rarer: the carets' marks a word at a time, then the letter
+  // behind each. A caret at the last character has no letter behind it.
+  for (std::size_t at = from; at + 1 < text.length; at += kMarkWordBits) {
+    std::uint64_t carets =
+        MarksFrom(text.marks, text.at + at, kCaretMarks) & LowBits(text.length - 1 - at);
+    for (; carets != 0; carets &= carets - 1) {
+      const std::size_t caret = at + static_cast<std::size_t>(std::countr_zero(carets));
+      if (IsCommandLetter(text.text[caret + 1])) return caret;
+    }
+  }
+  return text.length;
 }
 
 }  // namespace tavo

@@ -5,9 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
+#include <iterator>
 #include <optional>
 
 #include "format/format_state.h"
+#include "textutil/chars.h"
+#include "textutil/mark_kernel.h"
 #include "textutil/short_string.h"
 
 namespace tavo {
@@ -35,9 +39,50 @@ LineCommands ParseCommands(ShortString& line);
 /// one before, the rest carry on.
 FormatState Apply(FormatState settings, const LineCommands& commands);
 
-/// The index of the first caret in bytes[0, size) followed within those bytes by the letter of a
-/// command that changes the settings (^F ^O ^T ^S, in either case), or `size` when there is none.
-/// A line without such a caret leaves the settings as they were.
-std::size_t FindSettingCaret(const unsigned char* bytes, std::size_t size);
+/// The index of the first caret of `text` at or after `from` that stands directly in front of the
+/// letter of a command (IsCommandLetter), or the text's length. A line without one holds no
+/// command: ParseCommands would find nothing in it and change nothing, so it need not be called.
+std::size_t FindCommandCaret(const MarkedText& text, std::size_t from);
+
+namespace commands_detail {
+
+enum class Effect : std::uint8_t {
+  kJustifyOff,
+  kJustifyOn,
+  kCommandOnly,
+  kJustifyType,
+  kLineNoJustify,
+  kSetting,
+};
+
+struct Command {
+  unsigned char letter;  // the capital; the lower case counts as well
+  Effect effect;
+};
+
+// Every command, in the order a line's commands are examined.
+inline constexpr Command kCommands[] = {
+    {'F', Effect::kJustifyOff},  {'O', Effect::kJustifyOn},     {'X', Effect::kCommandOnly},
+    {'T', Effect::kJustifyType}, {'J', Effect::kLineNoJustify}, {'S', Effect::kSetting},
+};
+inline constexpr int kCommandCount = static_cast<int>(std::size(kCommands));
+
+// The command each byte names as a letter, in either case; kCommandCount for any other byte.
+inline constexpr std::array<std::uint8_t, 256> kCommandOfByte = [] {
+  std::array<std::uint8_t, 256> commands{};
+  commands.fill(kCommandCount);
+  for (int k = 0; k < kCommandCount; ++k) {
+    commands[kCommands[k].letter] = static_cast<std::uint8_t>(k);
+    commands[LowerChar(kCommands[k].letter)] = static_cast<std::uint8_t>(k);
+  }
+  return commands;
+}();
+
+}  // namespace commands_detail
+
+/// Whether `byte` is the letter of a command, in either case.
+inline bool IsCommandLetter(unsigned char byte) {
+  return commands_detail::kCommandOfByte[byte] < commands_detail::kCommandCount;
+}
 
 }  // namespace tavo

@@ -12,8 +12,6 @@
 
 namespace tavo {
 
-inline constexpr char kCaret = '^';
-
 /// A caret and the character behind it.
 inline constexpr std::size_t kPairLength = 2;
 
@@ -66,8 +64,17 @@ inline constexpr std::array<int, 8> kHiddenByCode = {0, 1, 2, 2, 2, 2, 4, 3};
 /// characters that '^A' and '^C' cover are not skipped, and since a hex digit is never a caret,
 /// a walk that does skip them pairs the carets alike.
 inline std::size_t FindCaretPair(std::string_view line, std::size_t from) {
-  const std::size_t at = line.find(kCaret, from);
+  const std::size_t at = line.find(static_cast<char>(kCaret), from);
   return at != std::string_view::npos && at + 1 < line.size() ? at : std::string_view::npos;
+}
+
+/// FindCaretPair's walk taken a caret at a time, the carets of a line of `length` characters in
+/// order: whether the caret at `at` starts a pair, having a character behind it and lying behind
+/// the pair before, which `from` marks; `from` moves behind the pair it starts.
+inline bool TakesPair(std::size_t at, std::size_t length, std::size_t& from) {
+  if (at < from || at + 1 >= length) return false;
+  from = at + kPairLength;
+  return true;
 }
 
 /// What a caret followed by `second` is; letters in either case.

@@ -13,6 +13,12 @@ namespace {
 // The value text of a number key ends at the first of these.
 constexpr std::string_view kValueEnds = "/ ";
 
+// The keys, in capitals as the joined options hold them.
+constexpr std::string_view kWidthOption = "/J:";
+constexpr std::string_view kMarginOption = "/M:";
+constexpr std::string_view kTypeOption = "/T:";
+constexpr std::string_view kQuietOption = "/Q";
+
 // `options` less the characters that the keys took.
 ShortString WithoutUses(const ShortString& options, std::span<const OptionUse> uses) {
   ShortString left;
@@ -65,11 +71,11 @@ RunOptions ParseRunOptions(std::span<const std::string_view> texts) {
   RunOptions run;
   FormatState& format = run.format;
   std::array<OptionUse, 4> uses = {
-      GetNumberOption(MakeShort("/J:"), options, format.width),
-      GetNumberOption(MakeShort("/M:"), options, format.margin),
-      GetTypeOption(MakeShort("/T:"), options, format.justifyType),
+      GetNumberOption(MakeShort(kWidthOption), options, format.width),
+      GetNumberOption(MakeShort(kMarginOption), options, format.margin),
+      GetTypeOption(MakeShort(kTypeOption), options, format.justifyType),
   };
-  const ShortString quiet = MakeShort("/Q");
+  const ShortString quiet = MakeShort(kQuietOption);
   uses[3].position = FindFirst(quiet, options);
   uses[3].length = uses[3].position > 0 ? quiet.length : 0;
   run.quiet = uses[3].position > 0;
@@ -81,6 +87,15 @@ RunOptions ParseRunOptions(std::span<const std::string_view> texts) {
   notes.marginRejected = uses[1].position > 0 && !uses[1].accepted;
   notes.marginValue = uses[1].value;
   return run;
+}
+
+bool IsOptionText(std::string_view parameter) {
+  ShortString upper;
+  UpperCopy(MakeShort(parameter), upper);
+  const std::string_view text = View(upper);
+  const auto startsWith = [text](std::string_view front) { return text.starts_with(front); };
+  return startsWith(kWidthOption) || startsWith(kMarginOption) || startsWith(kTypeOption) ||
+         text == kQuietOption || (startsWith(kQuietOption) && text[kQuietOption.size()] == '/');
 }
 
 }  // namespace tavo

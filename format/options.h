@@ -32,6 +32,11 @@ struct RunOptions {
 /// case does not matter. Only the first occurrence of each key counts.
 RunOptions ParseRunOptions(std::span<const std::string_view> texts);
 
+/// Whether `parameter` is option text, in either case: it starts with /J:, /M: or /T:, or it is
+/// /Q, alone or run together with more options behind a "/". tavo shows the usage screen for one
+/// where the output name belongs, as a name forgotten, instead of creating that file.
+bool IsOptionText(std::string_view parameter);
+
 /// What a key did in the joined options: the characters it took there (from `position`, 0 when
 /// it took none), and for a number key its value text and whether the setting took it.
 struct OptionUse {

@@ -2,9 +2,10 @@
 // column on screen (display codes and the doubled caret), and whether a line is a directive.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
-#include "textutil/short_string.h"
+#include "textutil/mark_kernel.h"
 
 namespace tavo {
 
@@ -13,11 +14,24 @@ namespace tavo {
 /// nothing but '^A' pairs gives its full count, well above 255.
 int HiddenWidth(std::string_view text);
 
+/// What the carets of a line tell its layout, read in one walk over them.
+struct LineCarets {
+  bool command = false;  // a caret stands directly in front of a command letter
+  int hidden = 0;        // HiddenWidth of the line
+};
+
+/// The carets of a line with its marks, which tell where its carets are.
+LineCarets ReadCarets(const MarkedText& line);
+
 /// The first character of a directive line that is not a space.
 inline constexpr char kDirectiveMark = '!';
 
+/// True when the first character that is not a space (code 32), at `indent`, is kDirectiveMark.
+inline bool IsDirectiveLine(std::string_view line, std::size_t indent) {
+  return indent < line.size() && line[indent] == kDirectiveMark;
+}
+
 /// True when the first character that is not a space (code 32) is kDirectiveMark.
 bool IsDirectiveLine(std::string_view line);
-inline bool IsDirectiveLine(const ShortString& line) { return IsDirectiveLine(View(line)); }
 
 }  // namespace tavo

@@ -85,18 +85,20 @@ std::vector<std::pair<int, int>> SpaceRunsOf(std::string_view text) {
   return runs;
 }
 
-using FindForm = void (*)(const unsigned char*, int, tavo::SpaceRuns&);
+using MarkForm = void (*)(const unsigned char*, std::size_t, tavo::MarkWord*);
 using WriteForm = int (*)(const unsigned char*, int, const tavo::SpaceRuns&, const std::uint8_t*,
                           int, unsigned char*);
 
-// One form of the kernel on `line`, read from a buffer of exactly its length: the runs it finds,
-// and the result it writes, into a buffer of exactly the result's length, from what each run
-// gained in `result`.
-void CheckKernelForm(FindForm find, WriteForm write, const char* name, const ShortString& line,
+// One form of the kernels on `line`, read from a buffer of exactly its length: the runs read from
+// the marks it makes, and the result it writes, into a buffer of exactly the result's length,
+// from what each run gained in `result`.
+void CheckKernelForm(MarkForm mark, WriteForm write, const char* name, const ShortString& line,
                      const ShortString& result, int target, int strategy) {
   const std::vector<unsigned char> text(line.chars.begin(), line.chars.begin() + line.length);
+  std::vector<tavo::MarkWord> marks(tavo::MarkWordsFor(text.size()));
+  mark(text.data(), text.size(), marks.data());
   tavo::SpaceRuns runs;
-  find(text.data(), line.length, runs);
+  tavo::FindSpaceRuns({text.data(), text.size(), marks.data(), 0}, runs);
   const std::vector<std::pair<int, int>> before = SpaceRunsOf(tavo::View(line));
   const std::vector<std::pair<int, int>> after = SpaceRunsOf(tavo::View(result));
   bool same = runs.count == static_cast<int>(before.size());
@@ -158,11 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((target <= line.length || code > kStrategyMask) && !(separate == line)) {
     Fail("changed although nothing was to be done", line, target, code, separate);
   }
-  CheckKernelForm(tavo::justify_kernel::portable::FindSpaceRuns,
+  CheckKernelForm(tavo::mark_kernel::portable::MarkBytes,
                   tavo::justify_kernel::portable::WriteWidened, "portable kernel differs", line,
                   separate, target, code);
 #if TAVO_SSE2
-  CheckKernelForm(tavo::justify_kernel::sse2::FindSpaceRuns,
+  CheckKernelForm(tavo::mark_kernel::sse2::MarkBytes,
                   tavo::justify_kernel::sse2::WriteWidened, "SSE2 kernel differs", line, separate,
                   target, code);
 #endif

@@ -87,7 +87,7 @@ std::u32string DecodeStrict(std::string_view text) {
 
 std::string Render(const tavo::LineRenderer& renderer, const tavo::ShortString& line) {
   static std::vector<char> out(tavo::kLongestRenderedLine);
-  const std::size_t size = tavo::RenderLine(renderer, line, out.data());
+  const std::size_t size = tavo::RenderLine(renderer, tavo::View(line), out.data());
   if (size + tavo::kLongestGlyph > out.size()) Fail("output beyond the room promised");
   return std::string(out.data(), size);
 }
@@ -222,7 +222,7 @@ void CheckLine(const Renderers& renderers, const tavo::ShortString& line) {
   const std::string terminal = Render(renderers[0], line);
   const std::string plain = Render(renderers[1], line);
   const std::string html = Render(renderers[2], line);
-  const bool leftOut = renderers[0].settings.textOnly && tavo::IsDirectiveLine(line);
+  const bool leftOut = renderers[0].settings.textOnly && tavo::IsDirectiveLine(tavo::View(line));
   if (leftOut) {
     if (!terminal.empty() || !plain.empty() || !html.empty()) Fail("directive not left out");
     return;
@@ -243,7 +243,7 @@ void CheckLine(const Renderers& renderers, const tavo::ShortString& line) {
   }
   if (WithoutMarkup(htmlBody) != plainBody) Fail("HTML text is not the plain text", html);
   const std::string_view stored = tavo::View(line);
-  const bool directive = tavo::IsDirectiveLine(line);
+  const bool directive = tavo::IsDirectiveLine(stored);
   if (directive && (!terminalBody.starts_with("\x1b[0;2m") ||
                     !htmlBody.starts_with("<span class=\"d\">"))) {
     Fail("directive's word not dimmed", stored);

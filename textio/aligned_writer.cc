@@ -19,8 +19,7 @@ bool ReserveAlignedWriter(AlignedWriter& writer, std::size_t alignment) {
 }
 
 platform::IoResult WriteAligned(AlignedWriter& writer, const platform::File& file,
-                                std::span<const std::span<const unsigned char>> pieces,
-                                bool last) {
+                                std::span<const std::span<const unsigned char>> pieces, bool last) {
   std::size_t total = writer.carried;
   for (const std::span<const unsigned char> piece : pieces) total += piece.size();
   const std::size_t writeSize = last ? total : total & ~(writer.alignment - 1);

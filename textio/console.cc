@@ -61,7 +61,8 @@ platform::IoResult WriteTextLines(std::span<const std::string_view> lines, bool 
 }
 
 platform::IoResult WriteVersion(std::string_view program) {
-  const std::string_view lines[] = {program, " ", kVersion, kSystemLineEnd, kNotice, kSystemLineEnd};
+  const std::string_view lines[] = {program,        " ",     kVersion,
+                                    kSystemLineEnd, kNotice, kSystemLineEnd};
   return platform::WriteStandardOutput(lines);
 }
 

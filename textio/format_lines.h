@@ -3,17 +3,13 @@
 // as its look-ahead, straight into the spool's buffer.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <optional>
-#include <utility>
 
 #include "format/format_state.h"
 #include "format/layout.h"
 #include "textio/line_counts.h"
 #include "textio/line_source.h"
 #include "textio/output_spool.h"
-#include "textutil/short_string.h"
 
 namespace tavo {
 
@@ -24,40 +20,30 @@ namespace tavo {
 template <typename Flush>
 [[nodiscard]] platform::IoResult FormatBlock(const LineBlock& block, FormatState& format,
                                              LineSpool& spool, LineCounts& counts, Flush flush) {
-  // The current line and the look-ahead change places from pass to pass; no line is copied.
-  struct Taken {
-    ShortString line;
-    bool cut = false;  // lost a character other than a space to the 255 of the input line
-  };
-  std::array<Taken, 2> slots;
-  Taken* current = &slots[0];
-  Taken* next = &slots[1];
-  std::size_t position = 0;
   LineCounts own;
-  next->cut = TakeLine(block, position, next->line);  // the first line, even of an empty input
+  LineWalker walker = WalkLines(block);
   for (;;) {
     ++own.lineCount;
-    std::swap(current, next);
-    // The last own line of a block is followed by its look-ahead, or by the end of the input.
-    const bool blockEnds = !OwnLineAt(block, position);
-    if (blockEnds && block.last) {
-      next->line.length = 0;
-    } else {
-      next->cut = TakeLine(block, position, next->line);
-    }
+    const BlockLine& line = walker.current;
     const std::optional<LaidOutLine> laidOut =
-        LayoutLine(current->line, next->line, format, NextLineSlot(spool));
-    if (current->cut || (laidOut && laidOut->lostText)) {
+        LayoutLine(line.text, walker.ahead.text.length == 0, format, NextLineSlot(spool));
+    if (line.cut || (laidOut && laidOut->lostText)) {
       if (own.cutLines++ == 0) own.firstCutLine = own.lineCount;
     }
     const bool full = laidOut && !HoldLine(spool, laidOut->length);
+    const bool blockEnds = walker.lastOwn;
     if (blockEnds) counts = own;
     if (full || blockEnds) {
       if (const platform::IoResult flushed = flush(blockEnds); !flushed || blockEnds) {
         return flushed;
       }
     }
+    (void)NextLine(walker);
   }
 }
+
+/// The settings in force after the block's own lines, from `settings` at its first, without
+/// laying them out: only a line with a caret in front of a command letter can change them.
+FormatState SettingsAfterBlock(const LineBlock& block, FormatState settings);
 
 }  // namespace tavo

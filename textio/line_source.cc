@@ -7,55 +7,14 @@
 #include <optional>
 
 #include "textutil/chars.h"
-#include "textutil/simd.h"
+#include "textutil/justify.h"
+#include "textutil/mark_kernel.h"
 
 namespace tavo {
 
 namespace {
 
 bool EndsLine(unsigned char byte) { return byte == kCarriageReturn || byte == kLineFeed; }
-
-// The index of the first byte in bytes[0, size) that ends a line, or `size`. Both line-end
-// bytes are control characters, below the space: a search many bytes at a time passes over
-// ordinary text and stops only at the few candidates.
-std::size_t FindLineEnd(const unsigned char* bytes, std::size_t size) {
-  constexpr unsigned char kFirstPrintable = 0x20;
-  std::size_t i = 0;
-#if TAVO_SSE2
-  // A byte is below the space when its unsigned minimum with 0x1F is itself.
-  const __m128i lastControl = _mm_set1_epi8(kFirstPrintable - 1);
-  for (; i + 16 <= size; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    auto below = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block)));
-    for (; below != 0; below &= below - 1) {
-      const std::size_t candidate = i + static_cast<std::size_t>(std::countr_zero(below));
-      if (EndsLine(bytes[candidate])) return candidate;
-    }
-  }
-#else
-  // Eight bytes at a time. The lowest flagged byte is exactly the first byte below the space;
-  // flags above it may be false, so the search resumes right after each candidate.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  while (i + 8 <= size) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    const std::uint64_t below = (word - kOnes * kFirstPrintable) & ~word & kHighBits;
-    if (below == 0) {
-      i += 8;
-      continue;
-    }
-    const std::size_t candidate = i + static_cast<std::size_t>(std::countr_zero(below) / 8);
-    if (EndsLine(bytes[candidate])) return candidate;
-    i = candidate + 1;
-  }
-#endif
-  for (; i < size; ++i) {
-    if (EndsLine(bytes[i])) return i;
-  }
-  return size;
-}
 
 // The bytes of the line end at bytes[0]: 2 for CR LF, 1 for a lone CR or LF, 0 at the end.
 std::size_t LineEndSize(const unsigned char* bytes, std::size_t size) {
@@ -94,13 +53,14 @@ std::optional<Cut> CutAtLineStarts(const unsigned char* bytes, std::size_t size)
 
 // Makes room in a full buffer that holds fewer than two line starts: every line longer than
 // 256 characters keeps its first 255 and, as its 256th, one that stands for all it loses: a
-// space only when all of them are spaces. TakeLine cuts such a line as it would cut the whole
+// space only when all of them are spaces. TakeLineAt cuts such a line as it would cut the whole
 // one. Gives the new size.
 std::size_t ShortenOverlongLines(unsigned char* bytes, std::size_t size) {
   constexpr std::size_t kKept = kMaxShortLength + 1;
   std::size_t start = 0;
   while (start < size) {
-    const std::size_t end = start + FindLineEnd(bytes + start, size - start);
+    const std::size_t end =
+        static_cast<std::size_t>(std::find_if(bytes + start, bytes + size, EndsLine) - bytes);
     if (end - start > kKept) {
       unsigned char* const rest = bytes + start + kMaxShortLength;
       const unsigned char* const other =
@@ -118,7 +78,7 @@ std::size_t ShortenOverlongLines(unsigned char* bytes, std::size_t size) {
 // Notes the Ctrl-Z at bytes[at], the bytes read behind it up to `end`, and the rest of the input,
 // read to its end and dropped.
 platform::IoResult CountAfterCtrlZ(LineSource& source, const unsigned char* bytes, std::size_t at,
-                     std::size_t end) {
+                                   std::size_t end) {
   const auto other = [](const unsigned char* from, const unsigned char* to) {
     return std::any_of(from, to, [](unsigned char c) { return c != kCtrlZ; });
   };
@@ -143,17 +103,24 @@ platform::IoResult OpenLineSource(LineSource& source, std::string_view name) {
   return platform::OpenRead(name, source.file);
 }
 
-platform::IoResult ReadBlock(LineSource& source, std::span<unsigned char> buffer,
-                             LineBlock& block) {
-  unsigned char* const bytes = buffer.data();
+bool ReserveBlockBuffer(BlockBuffer& buffer, std::size_t size) {
+  size = std::max(size, kLeastBlockSize);
+  buffer.bytes = platform::Allocate<unsigned char>(size + kLineSlack);
+  buffer.marks = platform::Allocate<MarkWord>(MarkWordsFor(size));
+  buffer.size = buffer.bytes != nullptr && buffer.marks != nullptr ? size : 0;
+  return buffer.size != 0;
+}
+
+platform::IoResult ReadBlock(LineSource& source, BlockBuffer& buffer, LineBlock& block) {
+  unsigned char* const bytes = buffer.bytes.get();
+  const std::size_t size = buffer.size;
   std::size_t filled = source.carriedSize;
   if (filled > 0) std::memmove(bytes, source.carried, filled);
   source.carried = nullptr;
   source.carriedSize = 0;
   for (;;) {
-    while (!source.inputEnded && filled < buffer.size()) {
-      const platform::IoResult got =
-          platform::Read(source.file, bytes + filled, buffer.size() - filled);
+    while (!source.inputEnded && filled < size) {
+      const platform::IoResult got = platform::Read(source.file, bytes + filled, size - filled);
       if (!got) return got;
       if (got.bytes == 0) {
         source.inputEnded = true;
@@ -174,11 +141,13 @@ platform::IoResult ReadBlock(LineSource& source, std::span<unsigned char> buffer
       filled += got.bytes;
     }
     if (source.inputEnded) {
-      block = LineBlock{bytes, filled, filled, true};
+      MarkBytes(bytes, filled, buffer.marks.get());
+      block = LineBlock{bytes, buffer.marks.get(), filled, filled, true};
       return {};
     }
     if (const std::optional<Cut> cut = CutAtLineStarts(bytes, filled)) {
-      block = LineBlock{bytes, cut->ownEnd, cut->viewEnd, false};
+      MarkBytes(bytes, cut->viewEnd, buffer.marks.get());
+      block = LineBlock{bytes, buffer.marks.get(), cut->ownEnd, cut->viewEnd, false};
       source.carried = bytes + cut->ownEnd;
       source.carriedSize = filled - cut->ownEnd;
       return {};
@@ -192,27 +161,27 @@ void CloseLineSource(LineSource& source) {
   (void)platform::Close(source.file);
 }
 
-bool TakeLine(const LineBlock& block, std::size_t& position, ShortString& line) {
-  const unsigned char* const text = block.bytes + position;
-  const std::size_t left = block.viewEnd - position;
-  // One search over as much as a line keeps, and one byte more to tell whether it goes on.
-  std::size_t length = FindLineEnd(text, std::min(left, std::size_t{kMaxShortLength} + 1));
-  const std::size_t kept = std::min(length, std::size_t{kMaxShortLength});
-  bool lost = false;
-  if (length > kept) {
-    length = kept + FindLineEnd(text + kept, left - kept);
-    lost = std::any_of(text + kept, text + length, [](unsigned char c) { return c != kSpace; });
+std::size_t TakeAnyLineAt(const LineBlock& block, std::size_t start, BlockLine& line) {
+  const std::size_t end = FindMarked(block.marks, start, block.viewEnd, kLineEndMarks);
+  std::size_t kept = std::min(end, start + kMaxShortLength);
+  line.cut = kept < end && FindUnmarked(block.marks, kept, end, kSpaceMarks) < end;
+  // Most lines end in a character that is not a space.
+  if (kept > start && block.bytes[kept - 1] == kSpace) {
+    kept = EndOfUnmarked(block.marks, start, kept, kSpaceMarks);
   }
-  CopyText(line.chars.data(), text, kept);
-  line.length = static_cast<std::uint8_t>(kept);
-  TrimRight(line, line);
-  position += length + LineEndSize(text + length, left - length);
-  return lost;
+  line.text = {block.bytes + start, kept - start, block.marks, start};
+  return end + LineEndSize(block.bytes + end, block.viewEnd - end);
 }
 
-std::size_t LineStartAt(const LineBlock& block, std::size_t index, std::size_t floor) {
-  while (index > floor && !EndsLine(block.bytes[index - 1])) --index;
-  return index;
+std::size_t LineStartOf(const LineBlock& block, std::size_t index) {
+  // Behind the last byte of a line end in front of it: a line holds no CR or LF.
+  for (std::size_t to = index; to > 0;) {
+    const std::size_t count = std::min(to, kMarkWordBits);
+    const std::uint64_t ends = MarksFrom(block.marks, to - count, kLineEndMarks) & LowBits(count);
+    if (ends != 0) return to - count + kMarkWordBits - std::countl_zero(ends);
+    to -= count;
+  }
+  return 0;
 }
 
 }  // namespace tavo

@@ -1,9 +1,12 @@
 // The input path: owns the input file, reads it once, front to back, in large blocks, and hands
 // it out as blocks of whole lines, the partial line behind the last of them rolled to the front
-// of the next block. It alone knows where a line ends (CR LF, a lone CR or a lone LF), that a
-// Ctrl-Z ends the input wherever it stands, and that a line keeps its first 255 characters.
+// of the next block. Each block is marked as it is read (textutil/mark_kernel), and its lines
+// are handed out by the one walker as views into the block with the block's marks. It alone
+// knows where a line ends (CR LF, a lone CR or a lone LF), that a Ctrl-Z ends the input wherever
+// it stands, and that a line keeps its first 255 characters and loses its trailing spaces.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,7 +14,8 @@
 
 #include "textio/line_counts.h"
 #include "textio/platform.h"
-#include "textutil/short_string.h"
+#include "textutil/chars.h"
+#include "textutil/mark_kernel.h"
 
 namespace tavo {
 
@@ -22,6 +26,17 @@ inline constexpr std::size_t kReadBlockSize = 128 * 1024;
 /// The smallest block: room for two lines of 255 characters and their line ends, whatever the
 /// lines that precede them were.
 inline constexpr std::size_t kLeastBlockSize = 1024;
+
+/// The memory a block is read into: `size` bytes with kLineSlack more behind them, and their marks.
+struct BlockBuffer {
+  platform::Memory<unsigned char> bytes;
+  platform::Memory<MarkWord> marks;
+  std::size_t size = 0;
+};
+
+/// Takes the memory of a block of `size` bytes (at least kLeastBlockSize). False when it cannot
+/// be had.
+[[nodiscard]] bool ReserveBlockBuffer(BlockBuffer& buffer, std::size_t size);
 
 struct LineSource {
   platform::File file;
@@ -37,6 +52,7 @@ struct LineSource {
 /// its own lines run to `viewEnd`, and it holds at least one line, empty for an empty input.
 struct LineBlock {
   const unsigned char* bytes = nullptr;
+  const MarkWord* marks = nullptr;  // of the bytes up to viewEnd at least
   std::size_t ownEnd = 0;
   std::size_t viewEnd = 0;
   bool last = false;
@@ -46,27 +62,92 @@ struct LineBlock {
 /// standard input. Fails when it cannot be opened or is a directory.
 [[nodiscard]] platform::IoResult OpenLineSource(LineSource& source, std::string_view name);
 
-/// Reads the next block into `buffer` (at least kLeastBlockSize bytes): first the bytes the block
-/// before left over, then fresh input up to the buffer's size, the end of the file or a Ctrl-Z.
-/// Behind a Ctrl-Z the input is read to its end and counted.
-/// `buffer` may be the buffer of the block before; otherwise that buffer must stay as it is
-/// until this call returns. Fails when reading fails.
-[[nodiscard]] platform::IoResult ReadBlock(LineSource& source, std::span<unsigned char> buffer,
+/// Reads the next block into `buffer`: first the bytes the block before left over, then fresh
+/// input up to the buffer's size, the end of the file or a Ctrl-Z, and marks them. Behind a
+/// Ctrl-Z the input is read to its end and counted. `buffer` may be the buffer of the block
+/// before; otherwise that buffer must stay as it is until this call returns. Fails when reading
+/// fails.
+[[nodiscard]] platform::IoResult ReadBlock(LineSource& source, BlockBuffer& buffer,
                                            LineBlock& block);
 
 void CloseLineSource(LineSource& source);
 
-/// Whether one of the block's own lines starts at `position`. An empty input has none.
-inline bool OwnLineAt(const LineBlock& block, std::size_t position) {
-  return position < (block.last ? block.viewEnd : block.ownEnd);
+/// A line of a block as the walker hands it out: its first 255 characters less its trailing
+/// spaces, a view into the block with the block's marks.
+struct BlockLine {
+  MarkedText text;
+  bool cut = false;  // lost a character other than a space beyond its 255th
+};
+
+/// Takes the line that starts at `start` of the block (a line start) into `line` and gives the
+/// start of the line behind it.
+std::size_t TakeAnyLineAt(const LineBlock& block, std::size_t start, BlockLine& line);
+
+/// TakeAnyLineAt, with the common line taken in line: one that ends within 128 bytes, inside the
+/// block's view, in a character that is not a space.
+inline std::size_t TakeLineAt(const LineBlock& block, std::size_t start, BlockLine& line) {
+  std::uint64_t ends = MarksFrom(block.marks, start, kLineEndMarks);
+  std::size_t end = start;
+  if (ends == 0) {
+    ends = MarksFrom(block.marks, start + kMarkWordBits, kLineEndMarks);
+    end += kMarkWordBits;
+  }
+  end += static_cast<std::size_t>(std::countr_zero(ends));
+  const unsigned char* const bytes = block.bytes;
+  if (ends == 0 || end >= block.viewEnd || (end > start && bytes[end - 1] == kSpace)) {
+    return TakeAnyLineAt(block, start, line);
+  }
+  line.text = {bytes + start, end - start, block.marks, start};
+  line.cut = false;
+  // CR LF, or a lone CR or LF.
+  return end +
+         (bytes[end] == kCarriageReturn && end + 1 < block.viewEnd && bytes[end + 1] == kLineFeed
+              ? 2
+              : 1);
 }
 
-/// Takes the line that starts at `position` of the block: its first 255 characters, less
-/// trailing spaces, into `line`, and moves `position` past its line end. True when the line
-/// lost a character other than a space beyond its 255th.
-bool TakeLine(const LineBlock& block, std::size_t& position, ShortString& line);
+/// The start of the line that holds the byte at `index` of the block.
+std::size_t LineStartOf(const LineBlock& block, std::size_t index);
 
-/// The start of the line that holds the byte at `index`, not before `floor`, a line start.
-std::size_t LineStartAt(const LineBlock& block, std::size_t index, std::size_t floor);
+/// The walk over a block's own lines, each with the line behind it, its look-ahead: for the
+/// block's last own line that is the next block's first, or, behind the input's last line, an
+/// empty one. A block has at least one own line (empty for an empty input).
+struct LineWalker {
+  const LineBlock* block = nullptr;
+  BlockLine current;
+  BlockLine ahead;
+  std::size_t behindAhead = 0;  // where the line behind the look-ahead starts
+  bool lastOwn = false;         // the current line is the block's last own line
+};
+
+/// Takes the look-ahead of the current line, the line from `position` on.
+inline void TakeAhead(LineWalker& walker, std::size_t position) {
+  const LineBlock& block = *walker.block;
+  walker.lastOwn = position >= (block.last ? block.viewEnd : block.ownEnd);
+  if (walker.lastOwn && block.last) {
+    walker.ahead = BlockLine{{block.bytes + position, 0, block.marks, position}, false};
+    walker.behindAhead = position;
+    return;
+  }
+  walker.behindAhead = TakeLineAt(block, position, walker.ahead);
+}
+
+/// Starts the walk with the block's first line as the current one.
+inline LineWalker WalkLines(const LineBlock& block) {
+  LineWalker walker;
+  walker.block = &block;
+  // The first line, even of an empty input.
+  TakeAhead(walker, TakeLineAt(block, 0, walker.current));
+  return walker;
+}
+
+/// Makes the look-ahead the current line; false, leaving the walk as it is, when the current
+/// line is the block's last own line.
+inline bool NextLine(LineWalker& walker) {
+  if (walker.lastOwn) return false;
+  walker.current = walker.ahead;
+  TakeAhead(walker, walker.behindAhead);
+  return true;
+}
 
 }  // namespace tavo

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "textio/platform.h"
 #include "textutil/chars.h"
 #include "textutil/short_string.h"
+#include "textutil/simd.h"
 
 namespace tavo {
 
@@ -31,16 +33,29 @@ struct LineSpool {
 /// Creates `name` or empties it; the spool starts empty. Fails when the file cannot be created.
 [[nodiscard]] platform::IoResult OpenOutput(LineSpool& spool, std::string_view name);
 
-/// Where the next line goes: room for 255 characters, directly in the spool's buffer.
+/// Where the next line goes: room for 255 characters and kLineSlack more, directly in the spool's
+/// buffer.
 inline unsigned char* NextLineSlot(LineSpool& spool) { return spool.buffer.get() + spool.used; }
-
-/// Holds the `length` characters written at NextLineSlot as the newest line and puts CR LF
-/// behind them, writing nothing. True while the room left takes another longest line.
-[[nodiscard]] bool HoldLine(LineSpool& spool, std::size_t length);
 
 /// Whether the room left takes another longest line.
 inline bool HasRoomForLine(const LineSpool& spool) {
   return spool.budget - spool.used >= kLargestSpooledLine;
+}
+
+/// How far ahead of the newest line the spool's buffer is claimed for writing: a few lines, so
+/// that the claim has landed when the layout gets there.
+inline constexpr std::size_t kClaimAhead = 256;
+
+/// Holds the `length` characters written at NextLineSlot as the newest line and puts CR LF
+/// behind them, writing nothing. True while the room left takes another longest line.
+[[nodiscard]] inline bool HoldLine(LineSpool& spool, std::size_t length) {
+  unsigned char* end = spool.buffer.get() + spool.used + length;
+  std::memcpy(end, kCrLf.data(), kCrLf.size());
+  spool.used += length + kCrLf.size();
+  // A spool written out on another thread is read there, and each line of it would otherwise
+  // be taken back only as the layout's stores reach it.
+  if (spool.budget - spool.used > kClaimAhead) PrefetchForWrite(end + kClaimAhead);
+  return HasRoomForLine(spool);
 }
 
 /// Writes every held line in order. Fails when the file does not take all of it.

@@ -1,7 +1,7 @@
 // The platform calls that both systems make alike, through the standard library.
-#include <chrono>
-
 #include "textio/platform.h"
+
+#include <chrono>
 
 namespace tavo::platform {
 

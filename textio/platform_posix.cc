@@ -309,11 +309,10 @@ IoResult Close(File& file) {
 bool SameRegularFile(std::string_view inputName, std::string_view outputName) {
   struct stat input {};
   struct stat output {};
-  const bool found =
-      (inputName == kStandardStream ? fstat(kStandardInput, &input) == 0
-                                    : StatName(inputName, input)) &&
-      (outputName == kStandardStream ? fstat(kStandardOutput, &output) == 0
-                                     : StatName(outputName, output));
+  const bool found = (inputName == kStandardStream ? fstat(kStandardInput, &input) == 0
+                                                   : StatName(inputName, input)) &&
+                     (outputName == kStandardStream ? fstat(kStandardOutput, &output) == 0
+                                                    : StatName(outputName, output));
   return found && S_ISREG(input.st_mode) && SameInode(input, output);
 }
 

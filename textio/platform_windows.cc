@@ -418,16 +418,16 @@ Reason ReasonFor(int code) {
     reason.length = static_cast<std::size_t>(std::max(size, 0));
   }
   // The system's text ends in a line end.
-  while (reason.length > 0 && (reason.text[reason.length - 1] == '\n' ||
-                               reason.text[reason.length - 1] == '\r' ||
-                               reason.text[reason.length - 1] == ' ')) {
+  while (reason.length > 0 &&
+         (reason.text[reason.length - 1] == '\n' || reason.text[reason.length - 1] == '\r' ||
+          reason.text[reason.length - 1] == ' ')) {
     --reason.length;
   }
   if (reason.length == 0) {
     constexpr std::string_view kWords = "Windows error ";
     std::memcpy(reason.text, kWords.data(), kWords.size());
-    reason.length = static_cast<std::size_t>(PutDecimal(reason.text + kWords.size(), error) -
-                                             reason.text);
+    reason.length =
+        static_cast<std::size_t>(PutDecimal(reason.text + kWords.size(), error) - reason.text);
   }
   if (reason.text[reason.length - 1] != '.') reason.text[reason.length++] = '.';
   return reason;

@@ -18,6 +18,9 @@ inline constexpr unsigned char kLineFeed = '\n';
 /// The line end every output line is written with, on every system.
 inline constexpr std::string_view kCrLf = "\r\n";
 
+/// The caret: with the character behind it, a display code or an embedded command.
+inline constexpr unsigned char kCaret = '^';
+
 /// Ctrl-Z: ends the input wherever it stands.
 inline constexpr unsigned char kCtrlZ = 26;
 

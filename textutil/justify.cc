@@ -23,10 +23,10 @@ struct Gaps {
   std::array<std::uint8_t, kMaxSpaceRuns + 16> added;
 };
 
-// The runs of `text`, none of them widened yet.
-void FindGaps(const unsigned char* text, int length, int target, Gaps& gaps) {
-  justify_kernel::FindSpaceRuns(text, length, gaps.runs);
-  gaps.original = gaps.length = length;
+// The runs of `line`, none of them widened yet.
+void FindGaps(const MarkedText& line, int target, Gaps& gaps) {
+  FindSpaceRuns(line, gaps.runs);
+  gaps.original = gaps.length = static_cast<int>(line.length);
   gaps.target = target;
   // A few stores: GCC clears the whole array with a string instruction, which costs more.
   for (int k = 0; k < gaps.runs.count; k += 16) std::memset(gaps.added.data() + k, 0, 16);
@@ -370,17 +370,27 @@ bool Known(JustifyType strategy) {
          strategy == JustifyType::O;
 }
 
-// JustifyInto, with `slack` bytes of room behind the line and behind `out` (see WriteWidened).
-int JustifyLine(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
+// JustifyMarked, where the strategy is known and the line shorter than the target.
+int JustifyLine(const MarkedText& line, std::uint8_t target, JustifyType strategy, int slack,
+                unsigned char* out) {
+  Gaps gaps;
+  FindGaps(line, target, gaps);
+  if (Count(gaps) > 0) Fill(gaps, strategy);
+  return justify_kernel::WriteWidened(line.text, static_cast<int>(line.length), gaps.runs,
+                                      gaps.added.data(), slack, out);
+}
+
+// Justify on the `length` characters at `text`, which it marks first.
+int JustifyText(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
                 int slack, unsigned char* out) {
   if (length >= target || !Known(strategy)) {
     CopyText(out, text, static_cast<std::size_t>(length));
     return length;
   }
-  Gaps gaps;
-  FindGaps(text, length, target, gaps);
-  if (Count(gaps) > 0) Fill(gaps, strategy);
-  return justify_kernel::WriteWidened(text, length, gaps.runs, gaps.added.data(), slack, out);
+  std::array<MarkWord, MarkWordsFor(kMaxShortLength)> marks;
+  MarkBytes(text, static_cast<std::size_t>(length), marks.data());
+  return JustifyLine({text, static_cast<std::size_t>(length), marks.data(), 0}, target, strategy,
+                     slack, out);
 }
 
 }  // namespace
@@ -402,7 +412,17 @@ std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter) {
 
 int JustifyInto(const unsigned char* text, int length, std::uint8_t target, JustifyType strategy,
                 unsigned char* out) {
-  return JustifyLine(text, length, target, strategy, 0, out);
+  return JustifyText(text, length, target, strategy, 0, out);
+}
+
+int JustifyMarked(const MarkedText& line, std::uint8_t target, JustifyType strategy, int slack,
+                  unsigned char* out) {
+  const int length = static_cast<int>(line.length);
+  if (length >= target || !Known(strategy)) {
+    CopyText(out, line.text, line.length);
+    return length;
+  }
+  return JustifyLine(line, target, strategy, slack, out);
 }
 
 void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
@@ -410,14 +430,14 @@ void Justify(const ShortString& source, ShortString& destination, std::uint8_t t
   // Both texts hold 255 characters, whatever their length: room to move whole pieces.
   const int slack = kMaxShortLength - std::max<int>(source.length, target);
   if (&destination != &source) {
-    destination.length = static_cast<std::uint8_t>(JustifyLine(
+    destination.length = static_cast<std::uint8_t>(JustifyText(
         source.chars.data(), source.length, target, strategy, slack, destination.chars.data()));
     return;
   }
   if (source.length >= target || !Known(strategy)) return;
   // In place: the line is widened from a copy.
   const ShortString line = source;
-  destination.length = static_cast<std::uint8_t>(JustifyLine(
+  destination.length = static_cast<std::uint8_t>(JustifyText(
       line.chars.data(), line.length, target, strategy, slack, destination.chars.data()));
 }
 

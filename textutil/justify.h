@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "textutil/mark_kernel.h"
 #include "textutil/short_string.h"
 
 namespace tavo {
@@ -23,6 +24,18 @@ std::optional<JustifyType> JustifyTypeForLetter(unsigned char letter);
 /// `source` and `destination` may be the same variable.
 void Justify(const ShortString& source, ShortString& destination, std::uint8_t target,
              JustifyType strategy);
+
+/// Bytes behind a line that JustifyMarked may read and write when they are there, to move a
+/// line in whole pieces: every buffer of the program that lines are read from or written to
+/// has this many behind its end.
+inline constexpr int kLineSlack = 16;
+
+/// Justify on a line that has its marks, the marks of the block it lies in or its own: writes
+/// its characters, widened toward `target` by `strategy`, to `out` and returns how many it
+/// wrote, as JustifyInto does. It reads and writes nothing beyond the line and `out`'s share but
+/// the `slack` bytes behind each (0 or kLineSlack), which the caller's buffers have.
+int JustifyMarked(const MarkedText& line, std::uint8_t target, JustifyType strategy, int slack,
+                  unsigned char* out);
 
 /// Justify on a bare buffer: writes the `length` (0 to 255) characters at `text`, widened
 /// toward `target` by `strategy`, to `out` and returns how many it wrote, from `length` up to

@@ -5,25 +5,75 @@
 #include <bit>
 #include <cstring>
 
-namespace tavo::justify_kernel {
+namespace tavo {
 
-namespace portable {
+namespace {
 
-// A bound wherever a character and the one in front of it differ in being a space; in front of
-// the line and beyond it nothing is.
-void FindSpaceRuns(const unsigned char* text, int length, SpaceRuns& runs) {
-  int bounds = 0;
-  bool inRun = false;
-  for (int i = 0; i < length; ++i) {
-    const bool space = text[i] == kSpace;
-    if (space != inRun) {
-      runs.bound[bounds++] = static_cast<std::uint8_t>(i);
-      inRun = space;
+// Each byte of an 8-byte word: adding n times this adds n to every byte.
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// For each byte value, the indexes of its set bits, lowest first, one to a byte of the entry (in
+// memory order on a little-endian target), and how many they are.
+constexpr std::array<std::uint64_t, 256> kBitIndexes = [] {
+  std::array<std::uint64_t, 256> indexes{};
+  for (int value = 0; value < 256; ++value) {
+    int found = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((value >> bit & 1) != 0) {
+        const int place = std::endian::native == std::endian::little ? found : 7 - found;
+        indexes[value] |= std::uint64_t(bit) << (8 * place);
+        ++found;
+      }
     }
   }
-  if (inRun) runs.bound[bounds++] = static_cast<std::uint8_t>(length);
-  runs.count = bounds / 2;
+  return indexes;
+}();
+constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned value = 0; value < 256; ++value) {
+    counts[value] = static_cast<std::uint8_t>(std::popcount(value));
+  }
+  return counts;
+}();
+
+// Appends the index of each bit set among the low 8 * `bytes` of `bits`, plus `base`, lowest
+// first: each byte's from the table, all eight stored at once, and the list moved on by their
+// number. So `list` needs room for eight beyond them, and no branch depends on how many there
+// are. An index is at most 255, so adding the base to an entry carries into no byte.
+std::uint8_t* ListBits(std::uint64_t bits, std::size_t bytes, std::size_t base,
+                       std::uint8_t* list) {
+  std::uint64_t bases = base * kEachByte;
+  for (std::size_t byte = 0; byte < bytes; ++byte, bits >>= 8, bases += 8 * kEachByte) {
+    const std::uint64_t indexes = kBitIndexes[bits & 0xFF] + bases;
+    std::memcpy(list, &indexes, sizeof indexes);
+    list += kBitCounts[bits & 0xFF];
+  }
+  return list;
 }
+
+}  // namespace
+
+// A bound wherever a byte and the one in front of it differ in being a space; in front of the
+// line and beyond it nothing is. The bits of the line 64 at a time: the bound behind a run that
+// ends the line is the bit behind the line's last, or, where the line fills its last word, is
+// added at the end.
+void FindSpaceRuns(const MarkedText& line, SpaceRuns& runs) {
+  std::uint8_t* list = runs.bound.data();
+  std::uint64_t carry = 0;  // 1 when the byte in front of the word is a space
+  for (std::size_t at = 0; at < line.length; at += kMarkWordBits) {
+    const std::size_t count = std::min(line.length - at, kMarkWordBits);
+    const std::uint64_t spaces = MarksFrom(line.marks, line.at + at, kSpaceMarks) & LowBits(count);
+    list =
+        ListBits(spaces ^ (spaces << 1 | carry), std::min<std::size_t>(count / 8 + 1, 8), at, list);
+    carry = spaces >> (kMarkWordBits - 1);
+  }
+  if (carry != 0) *list++ = static_cast<std::uint8_t>(line.length);
+  runs.count = static_cast<int>(list - runs.bound.data()) / 2;
+}
+
+namespace justify_kernel {
+
+namespace portable {
 
 // Each word is written with the run behind it, then the run's added spaces; the slack is not used.
 int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
@@ -47,7 +97,7 @@ namespace sse2 {
 
 namespace {
 
-constexpr int kPiece = 16;  // characters compared or moved by one instruction
+constexpr int kPiece = 16;  // characters moved by one instruction
 
 __m128i LoadPiece(const unsigned char* from) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
@@ -55,90 +105,6 @@ __m128i LoadPiece(const unsigned char* from) {
 
 void StorePiece(unsigned char* to, __m128i piece) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), piece);
-}
-
-// Bit j set where piece[j] is a space.
-unsigned SpaceBits(__m128i piece) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, _mm_set1_epi8(kSpace))));
-}
-
-// Each byte of an 8-byte word: adding n times this adds n to every byte.
-constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-
-// For each byte value, the indexes of its set bits, lowest first, one to a byte of the entry (in
-// memory order on this little-endian target), and how many they are.
-static_assert(std::endian::native == std::endian::little);
-constexpr std::array<std::uint64_t, 256> kBitIndexes = [] {
-  std::array<std::uint64_t, 256> indexes{};
-  for (int value = 0; value < 256; ++value) {
-    int found = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      if ((value >> bit & 1) != 0) indexes[value] |= std::uint64_t(bit) << (8 * found++);
-    }
-  }
-  return indexes;
-}();
-constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
-  std::array<std::uint8_t, 256> counts{};
-  for (unsigned value = 0; value < 256; ++value) {
-    counts[value] = static_cast<std::uint8_t>(std::popcount(value));
-  }
-  return counts;
-}();
-
-// Appends the index of each bit set among the low 16 of `bits`, plus the index in every byte of
-// `base`, lowest first: each byte's from the table, all eight stored at once, and the list moved
-// on by their number. So `list` needs room for eight beyond them, and no branch depends on how
-// many there are. An index is at most 255, so adding the base to an entry carries into no byte.
-std::uint8_t* ListBits(unsigned bits, std::uint64_t base, std::uint8_t* list) {
-  for (int byte = 0; byte < 2; ++byte, bits >>= 8, base += 8 * kEachByte) {
-    const std::uint64_t indexes = kBitIndexes[bits & 0xFF] + base;
-    std::memcpy(list, &indexes, sizeof indexes);
-    list += kBitCounts[bits & 0xFF];
-  }
-  return list;
-}
-
-}  // namespace
-
-// Sixteen characters at a time, one bit for each: a bound is a bit that differs from the one in
-// front of it. Whole pieces first; then the rest, fewer than sixteen characters and perhaps none,
-// which also holds the bound at the line's end if the line ends in a space. The rest is read as
-// the piece that ends with the line, or, in a line shorter than a piece, from a copy.
-void FindSpaceRuns(const unsigned char* text, int length, SpaceRuns& runs) {
-  std::uint8_t* list = runs.bound.data();
-  unsigned carry = 0;      // 1 when the character in front of the piece is a space
-  std::uint64_t base = 0;  // the piece's first index, in every byte
-  int at = 0;
-  for (; at + kPiece <= length; at += kPiece, base += kPiece * kEachByte) {
-    const unsigned spaces = SpaceBits(LoadPiece(text + at));
-    list = ListBits((spaces ^ (spaces << 1 | carry)) & 0xFFFF, base, list);
-    carry = spaces >> (kPiece - 1);
-  }
-  const int rest = length - at;
-  unsigned spaces;
-  if (length >= kPiece) {
-    spaces = SpaceBits(LoadPiece(text + length - kPiece)) >> (kPiece - rest);
-  } else {
-    unsigned char copy[kPiece] = {};
-    for (int i = 0; i < length; ++i) copy[i] = text[i];
-    spaces = SpaceBits(LoadPiece(copy));
-  }
-  list = ListBits(spaces ^ (spaces << 1 | carry), base, list);
-  runs.count = static_cast<int>(list - runs.bound.data()) / 2;
-}
-
-namespace {
-
-// Exactly `count` spaces at `to`.
-void PutSpaces(unsigned char* to, std::size_t count) {
-  static constexpr auto kSpaces = [] {
-    std::array<unsigned char, kPiece> spaces{};
-    spaces.fill(kSpace);
-    return spaces;
-  }();
-  for (; count >= kPiece; count -= kPiece, to += kPiece) StorePiece(to, LoadPiece(kSpaces.data()));
-  CopyText(to, kSpaces.data(), count);
 }
 
 }  // namespace
@@ -187,4 +153,6 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
 }  // namespace sse2
 #endif
 
-}  // namespace tavo::justify_kernel
+}  // namespace justify_kernel
+
+}  // namespace tavo

@@ -1,11 +1,13 @@
-// The two jobs of Justify that touch every character of a line: finding its runs of spaces, and
-// writing it with each run widened. An SSE2 form and a portable form of each, the same in every
-// result; TAVO_SSE2 picks the one the build uses, and the tests run both where SSE2 exists.
+// The two jobs of Justify that touch every character of a line: reading its runs of spaces from
+// the line's marks, and writing it with each run widened. WriteWidened has an SSE2 form and a
+// portable form, the same in every result; TAVO_SSE2 picks the one the build uses, and the tests
+// run both where SSE2 exists.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "textutil/mark_kernel.h"
 #include "textutil/short_string.h"
 #include "textutil/simd.h"
 
@@ -16,17 +18,18 @@ inline constexpr int kMaxSpaceRuns = (kMaxShortLength + 1) / 2;
 
 /// The runs of spaces of a line, in order: run k spans the indexes bound[2k] to
 /// bound[2k + 1] - 1. Between two runs, and nowhere else, lie the words, which no fill changes.
-/// The SSE2 form lists bounds in groups of eight: room for a group beyond the last.
+/// Bounds are listed in groups of eight: room for a group beyond the last.
 struct SpaceRuns {
   int count;
   std::array<std::uint8_t, 2 * kMaxSpaceRuns + 8> bound;
 };
 
+/// Lists the runs of spaces (code 32) of `line` (0 to 255 characters), from its marks.
+void FindSpaceRuns(const MarkedText& line, SpaceRuns& runs);
+
 namespace justify_kernel {
 
 // Every form has the same contract:
-//  FindSpaceRuns lists the runs of spaces (code 32) among the `length` (0 to 255) characters at
-//  `text`, reading none beyond them.
 //  WriteWidened writes to `out` the `length` characters at `text` with run k of `runs` (the
 //  line's runs) widened by added[k] spaces, and answers how many it wrote: `length` plus the
 //  spaces added, at most 255. `out` must not overlap `text`. It reads and writes nothing beyond
@@ -34,14 +37,12 @@ namespace justify_kernel {
 //  may pass (0 otherwise): the fast form then moves more of the line in whole pieces.
 
 namespace portable {
-void FindSpaceRuns(const unsigned char* text, int length, SpaceRuns& runs);
 int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
                  const std::uint8_t* added, int slack, unsigned char* out);
 }  // namespace portable
 
 #if TAVO_SSE2
 namespace sse2 {
-void FindSpaceRuns(const unsigned char* text, int length, SpaceRuns& runs);
 int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
                  const std::uint8_t* added, int slack, unsigned char* out);
 }  // namespace sse2
@@ -49,10 +50,8 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
 
 // The forms this build uses.
 #if TAVO_SSE2
-using sse2::FindSpaceRuns;
 using sse2::WriteWidened;
 #else
-using portable::FindSpaceRuns;
 using portable::WriteWidened;
 #endif
 

@@ -58,6 +58,19 @@ inline void CopyText(unsigned char* to, const unsigned char* from, std::size_t c
   }
 }
 
+/// memset for the few spaces of a margin or a widened gap: exactly `count` spaces at `to`, in
+/// moves of 16 and one CopyText, where a library call would cost more than the spaces.
+inline void PutSpaces(unsigned char* to, std::size_t count) {
+  constexpr std::size_t kMove = 16;
+  static constexpr auto kSpaces = [] {
+    std::array<unsigned char, kMove> spaces{};
+    spaces.fill(kSpace);
+    return spaces;
+  }();
+  for (; count >= kMove; count -= kMove, to += kMove) std::memcpy(to, kSpaces.data(), kMove);
+  CopyText(to, kSpaces.data(), count);
+}
+
 /// `a` followed by as much of `b` as fits in 255 characters.
 ShortString Concat(const ShortString& a, const ShortString& b);
 

@@ -49,12 +49,14 @@ platform::IoResult Append(ViewOutput& output, std::string_view text) {
   return {};
 }
 
-// Renders the block's own lines into `output`, and writes what it holds when `blockEnds`.
+// Renders the block's own lines into `output`, and writes what it holds when `blockEnds`. The
+// lines are those tavo formats: an empty input has one, empty, which shows nothing.
 platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& renderer,
                              ViewOutput& output, bool blockEnds) {
-  ShortString line;
-  for (std::size_t position = 0; OwnLineAt(block, position);) {
-    (void)TakeLine(block, position, line);
+  if (block.last && block.viewEnd == 0) return blockEnds ? FlushOutput(output) : platform::IoResult{};
+  for (LineWalker walker = WalkLines(block);; (void)NextLine(walker)) {
+    const MarkedText& text = walker.current.text;
+    const std::string_view line(reinterpret_cast<const char*>(text.text), text.length);
     if (kViewBufferSize - output.used < kLongestRenderedLine) {
       if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
     }
@@ -62,6 +64,7 @@ platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& rendere
     if (output.flushEachLine) {
       if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
     }
+    if (walker.lastOwn) break;
   }
   return blockEnds ? FlushOutput(output) : platform::IoResult{};
 }
@@ -131,10 +134,12 @@ int ShowFile(const ViewOptions& options) {
   }
   ViewOutput output;
   output.storage = platform::Allocate<char>(kViewBufferSize);
-  const platform::Memory<unsigned char> block = platform::Allocate<unsigned char>(kReadBlockSize);
-  LineSpool spool;
+  BlockBuffer buffer;
+  // --format: the held lines, and the marks the walker reads them back with.
+  FormattedLines held;
   const bool formatted = options.formatText.has_value();
-  if (output.storage == nullptr || block == nullptr || (formatted && !ReserveSpool(spool, kFormatSpoolBudget))) {
+  if (output.storage == nullptr || !ReserveBlockBuffer(buffer, kReadBlockSize) ||
+      (formatted && !ReserveFormattedLines(held))) {
     CloseLineSource(source);
     WriteConsoleLine({kNotEnoughMemory});
     return kExitNoMemory;
@@ -160,11 +165,10 @@ int ShowFile(const ViewOptions& options) {
   const bool html = settings.format == ViewFormat::kHtml;
   const RunOptions run = ParseRunOptions(FormatWords(options.formatText.value_or(std::string())));
   LineCounts counts;
-  const std::span<unsigned char> buffer(block.get(), kReadBlockSize);
   platform::IoResult shown;
   if (html) shown = Append(output, HtmlPageStart(title, settings.lineEnd));
   if (shown) {
-    shown = formatted ? ShowFormatted(source, buffer, run.format, spool, counts, renderer, output)
+    shown = formatted ? ShowFormatted(source, buffer, run.format, held, counts, renderer, output)
                       : ShowLines(source, buffer, renderer, output);
   }
   if (shown && html) shown = Append(output, HtmlPageEnd(settings.lineEnd));
@@ -186,7 +190,7 @@ int ShowFile(const ViewOptions& options) {
 
 }  // namespace
 
-platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer,
+platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer,
                              const LineRenderer& renderer, ViewOutput& output) {
   for (;;) {
     LineBlock block;
@@ -198,15 +202,22 @@ platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer
   }
 }
 
-platform::IoResult ShowFormatted(LineSource& source, std::span<unsigned char> buffer,
-                                 FormatState format, LineSpool& spool, LineCounts& counts,
+bool ReserveFormattedLines(FormattedLines& lines) {
+  lines.marks = platform::Allocate<MarkWord>(MarkWordsFor(kFormatSpoolBudget));
+  return lines.marks != nullptr && ReserveSpool(lines.spool, kFormatSpoolBudget);
+}
+
+platform::IoResult ShowFormatted(LineSource& source, BlockBuffer& buffer, FormatState format,
+                                 FormattedLines& lines, LineCounts& counts,
                                  const LineRenderer& renderer, ViewOutput& output) {
   counts = {};
+  LineSpool& spool = lines.spool;
   spool.used = 0;
-  // The held lines, each ended by CR LF, are read back as the lines of the input are; what they
-  // become is written as each block of the input ends.
+  // The held lines, each ended by CR LF, are marked and walked as the lines of the input are;
+  // what they become is written as each block of the input ends.
   const auto flush = [&](bool blockEnds) {
-    const LineBlock held{spool.buffer.get(), spool.used, spool.used, true};
+    MarkBytes(spool.buffer.get(), spool.used, lines.marks.get());
+    const LineBlock held{spool.buffer.get(), lines.marks.get(), spool.used, spool.used, true};
     spool.used = 0;
     return ShowBlock(held, renderer, output, blockEnds);
   };

@@ -35,14 +35,23 @@ struct ViewOutput {
 /// and writing the output as it fills, after each block (after each line with `flushEachLine`)
 /// and at the end. The lines are those tavo formats: cut, trimmed, the input ending at a Ctrl-Z;
 /// an empty input has none. Fails when reading or writing fails.
-[[nodiscard]] platform::IoResult ShowLines(LineSource& source, std::span<unsigned char> buffer,
+[[nodiscard]] platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer,
                                            const LineRenderer& renderer, ViewOutput& output);
 
+/// The lines --format holds: the spool they are laid out into, and the marks of its bytes.
+struct FormattedLines {
+  LineSpool spool;
+  platform::Memory<MarkWord> marks;
+};
+
+/// Takes the memory of kFormatSpoolBudget bytes of lines. False when it cannot be had.
+[[nodiscard]] bool ReserveFormattedLines(FormattedLines& lines);
+
 /// As ShowLines, but shows the lines that tavo makes of the input under `format` (which the lines'
-/// commands change): laid out into `spool`, then each rendered as ShowLines renders a line it
-/// reads, trailing spaces trimmed. Counts the lines into `counts` for the warnings.
-[[nodiscard]] platform::IoResult ShowFormatted(LineSource& source, std::span<unsigned char> buffer,
-                                               FormatState format, LineSpool& spool,
+/// commands change): laid out into `lines`, then read back and rendered as ShowLines reads and
+/// renders the lines of a file. Counts the lines into `counts` for the warnings.
+[[nodiscard]] platform::IoResult ShowFormatted(LineSource& source, BlockBuffer& buffer,
+                                               FormatState format, FormattedLines& lines,
                                                LineCounts& counts, const LineRenderer& renderer,
                                                ViewOutput& output);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "format/options.h"
+
 namespace tavo {
 namespace {
 
@@ -76,6 +78,39 @@ TEST(ParseOptionsTest, SetsNamesAndStartingSettings) {
     EXPECT_EQ(run.format.margin, c.margin) << c.name;
     EXPECT_EQ(static_cast<int>(run.format.justifyType), static_cast<int>(c.justifyType)) << c.name;
     EXPECT_TRUE(run.format.justifyOn) << c.name;
+  }
+}
+
+// Option text where the output name belongs is a name forgotten; anything else is a name.
+TEST(IsOptionTextTest, TheKeysAtTheStartInEitherCase) {
+  const struct {
+    const char* parameter;
+    bool option;
+  } kCases[] = {
+      {"/J:60", true},
+      {"/j:60", true},
+      {"/J:", true},
+      {"/m:4", true},
+      {"/T:c", true},
+      {"/T:X", true},  // a key with a value it does not take is still option text
+      {"/J:60/M:2", true},
+      {"/Q", true},
+      {"/q", true},
+      {"/Q/J:60", true},
+      {"/Q/", true},
+      {"/Qx", false},
+      {"/QUIET", false},
+      {"/J60", false},
+      {"/J", false},
+      {"/", false},
+      {"", false},
+      {"./J:60", false},
+      {"./Q", false},
+      {"out/J:60", false},
+      {"J:60", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(IsOptionText(c.parameter), c.option) << c.parameter;
   }
 }
 

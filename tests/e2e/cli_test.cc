@@ -50,7 +50,8 @@ std::string MaskReason(const std::string& transcript, const std::string& message
   return transcript.substr(0, start) + "*" + transcript.substr(end);
 }
 
-TEST(UsageTest, FewerThanTwoParametersShowTheUsageScreenFailAndTouchNothing) {
+// Fewer than two parameters, or an option where the output name belongs: a name is missing.
+TEST(UsageTest, AMissingNameShowsTheUsageScreenFailsAndTouchesNothing) {
   const std::string usage = Console(
       "TAVO                                         (C) The TAVO authors\n"
       "\n"
@@ -73,8 +74,19 @@ TEST(UsageTest, FewerThanTwoParametersShowTheUsageScreenFailAndTouchNothing) {
       "\n"
       "Use TAVO <File In> <File Out> [Options]\n"
       "\n");
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, std::vector<std::string>{"only.txt"}}) {
+  const std::vector<std::string> kCases[] = {
+      {},
+      {"only.txt"},
+      {"in.txt", "/J:60"},
+      {"in.txt", "/q"},
+      {"in.txt", "/m:4"},
+      {"in.txt", "/t:c"},
+      {"in.txt", "/J:"},
+      {"in.txt", "/Q/J:60"},
+      {"-", "/J:60", "/M:2"},
+  };
+  for (const std::vector<std::string>& arguments : kCases) {
+    SCOPED_TRACE(arguments.size() > 1 ? arguments[1] : std::to_string(arguments.size()));
     ScopedTempDir dir;
     const BinaryResult result = RunIn(dir, arguments);
     EXPECT_EQ(result.exitStatus, 64);  // a usage error, as sysexits.h has it
@@ -250,10 +262,9 @@ TEST(FailureTest, DiskIoErrorsOnWriteAndRead) {
   }
 }
 
-TEST(FailureTest, AReaderThatGoesAwayEndsTheRunBySigpipe) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "Windows has no SIGPIPE";
-#else
+// On POSIX by SIGPIPE, as for any filter; Windows has no SIGPIPE, and the write fails as on a
+// full disk, with the system's reason.
+TEST(FailureTest, AReaderThatGoesAwayEndsTheRun) {
   ScopedTempDir dir;
   std::string big;
   for (int i = 0; i < 4000; ++i) big += "line " + std::to_string(i) + " of a file too big\r\n";
@@ -261,6 +272,12 @@ TEST(FailureTest, AReaderThatGoesAwayEndsTheRunBySigpipe) {
   testing::BinaryRun run = InDir(dir, {"big.txt", "-"});
   run.standardOutputReaderGone = true;
   const BinaryResult result = RunTavoBinary(run);
+#if defined(_WIN32)
+  const std::string diskError = "Disk IO Error.";
+  EXPECT_EQ(result.exitStatus, 3);
+  EXPECT_EQ(MaskReason(result.standardError, diskError),
+            ErrorTranscript("big.txt into -", diskError, "*"));
+#else
   EXPECT_EQ(result.exitStatus, -1);
   EXPECT_EQ(result.terminatingSignal, SIGPIPE);
 #endif

@@ -67,6 +67,8 @@ TEST(ConsoleTest, CommandLinesGiveTheirStatusAndConsoleLines) {
        {"./guide.txt", "Out.TXT"},
        0,
        NormalRun("./guide.txt", "Out.TXT", 2)},
+      // An output named like an option, with its folder in front, is a name.
+      {"an output named like an option", {"guide.txt", "./Q", "/Q"}, 0, ""},
       // Quiet: nothing for a run that succeeds, errors and warnings without blank lines.
       {"quiet", {"guide.txt", "out.txt", "/Q"}, 0, ""},
       {"quiet in lower case among options", {"guide.txt", "out.txt", "/j:60/q", "/M:2"}, 0, ""},

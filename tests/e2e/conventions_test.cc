@@ -82,7 +82,8 @@ TEST(HelpAndVersionTest, PrintedOnStandardOutputAloneAndExitZero) {
   ASSERT_EQ(help.standardOutput.substr(0, usage.standardError.size()), usage.standardError);
   const std::string section = help.standardOutput.substr(usage.standardError.size());
   for (const char* text : {"/J:n", "(73)", "/M:n", "(4)", "/T:x", "(C)", "/Q", "A - as <File In>",
-                           "--version", "Exit status: 0 done", "64 fewer than two parameters"}) {
+                           "--version", "Exit status: 0 done", "64 a file name missing",
+                           "an option where <File Out> belongs"}) {
     EXPECT_NE(section.find(text), std::string::npos) << text;
   }
   EXPECT_TRUE(section.ends_with(Console("See tavo(1).\n"))) << section;

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavo {
 namespace {
@@ -53,36 +54,41 @@ TEST(CaretsBeforeTest, CountsTheCaretsDirectlyInFront) {
   EXPECT_EQ(CaretsBefore(255, carets), 254);
 }
 
-// Whether caret + `letter` can make a command that changes the settings, from the letters.
-bool OpensSettingCommand(unsigned char letter) {
-  return std::string_view("FOTSfots").find(static_cast<char>(letter)) != std::string_view::npos;
+// Whether caret + `letter` can make a command, from the letters.
+bool OpensCommand(unsigned char letter) {
+  return std::string_view("FOXTJSfoxtjs").find(static_cast<char>(letter)) != std::string_view::npos;
 }
 
-TEST(FindSettingCaretTest, FindsTheFirstCaretBeforeASettingsCommand) {
-  // Bytes near the letters in case and value, so that a loose comparison would match them, and
-  // the other commands, which must neither be found nor change the settings of a line.
+TEST(FindCommandCaretTest, FindsTheFirstCaretBeforeACommandLetterAndOnlyThoseLinesHaveCommands) {
+  // Bytes near the letters in case and value, so that a loose comparison would match them.
   const std::string alphabet = "^^^fFoOxXtTjJsSmMaAbB09\x06\x26\x46\x66\xc6 ";
   std::mt19937 random(7);
   for (int round = 0; round < 50'000; ++round) {
-    std::string text(random() % 70, ' ');
+    // Up to three words of marks, so that carets stand at every place around their edges.
+    std::string text(random() % (round % 10 == 0 ? 200 : 70), ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     SCOPED_TRACE(::testing::PrintToString(text));
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::vector<MarkWord> marks(MarkWordsFor(text.size()));
+    MarkBytes(bytes, text.size(), marks.data());
+    const MarkedText marked{bytes, text.size(), marks.data(), 0};
+    const std::size_t from = round % 3 == 0 ? random() % (text.size() + 1) : 0;
     std::size_t expected = text.size();
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-      if (text[i] == '^' && OpensSettingCommand(bytes[i + 1])) {
+    for (std::size_t i = from; i + 1 < text.size(); ++i) {
+      if (text[i] == '^' && OpensCommand(bytes[i + 1])) {
         expected = i;
         break;
       }
     }
-    const std::size_t found = FindSettingCaret(bytes, text.size());
-    ASSERT_EQ(found, expected);
-    if (found < text.size()) continue;
+    ASSERT_EQ(FindCommandCaret(marked, from), expected) << "from " << from;
+    if (from > 0 || expected < text.size()) continue;
     FormatState before;
     before.justifyOn = round % 2 == 0;
     ShortString line = MakeShort(text);
     const Outcome after = Parse(line, before);
     ASSERT_TRUE(after.Settings() == before) << Describe(after);
+    ASSERT_FALSE(after.lineNoJustify || after.commandOnly);
+    ASSERT_EQ(ToString(line), text.substr(0, kMaxShortLength));
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "textutil/justify.h"
+
 namespace tavo {
 namespace {
 
@@ -18,15 +20,24 @@ struct LayoutCase {
   std::vector<Output> outputs;
 };
 
+std::string Spaces(int count) { return std::string(count, ' '); }
+
 // Lays out `lines` in input order, each with the line after it as look-ahead and the empty line
 // after the last, as the main loop does.
 std::vector<Output> LayOutLines(const std::vector<std::string>& lines, FormatState format) {
   std::vector<Output> outputs;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    ShortString current = MakeShort(lines[i]);
-    const ShortString next = i + 1 < lines.size() ? MakeShort(lines[i + 1]) : ShortString{};
-    unsigned char out[kMaxShortLength];
-    const std::optional<LaidOutLine> laidOut = LayoutLine(current, next, format, out);
+    // The line lies in a block as the line source has it: behind other text, at a place in a
+    // word of marks that differs from line to line, with bytes that are no part of it behind it.
+    const std::size_t at = (i * 23) % 64;
+    const std::string block = std::string(at, 'x') + lines[i] + "\r\nnext" + Spaces(kLineSlack);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    std::vector<MarkWord> marks(MarkWordsFor(block.size()));
+    MarkBytes(bytes, block.size(), marks.data());
+    const MarkedText current{bytes + at, lines[i].size(), marks.data(), at};
+    const bool nextEmpty = i + 1 == lines.size() || lines[i + 1].empty();
+    unsigned char out[kMaxShortLength + kLineSlack];
+    const std::optional<LaidOutLine> laidOut = LayoutLine(current, nextEmpty, format, out);
     outputs.push_back(laidOut ? Output(std::string(reinterpret_cast<char*>(out), laidOut->length))
                               : std::nullopt);
   }
@@ -40,8 +51,6 @@ void ExpectLayout(const LayoutCase& c) {
     EXPECT_EQ(outputs[i], c.outputs[i]) << c.name << ", line " << i + 1;
   }
 }
-
-std::string Spaces(int count) { return std::string(count, ' '); }
 
 std::string Repeat(const std::string& piece, int times) {
   std::string text;

@@ -19,7 +19,7 @@ struct BinaryRun {
   std::optional<std::string> standardInput;   // piped in; /dev/null when absent
   std::optional<std::string> inputFrom;       // standard input opened as `< path` instead
   bool standardOutputIsPipe = false;          // otherwise a file of its own
-  bool standardOutputReaderGone = false;      // a pipe whose reading end is closed (POSIX)
+  bool standardOutputReaderGone = false;      // a pipe whose reading end is closed
   bool standardOutputIsNull = false;          // standard output opened on the null device
   std::optional<std::string> appendOutputTo;  // standard output opened as `>> path`
   std::optional<long> fileSizeLimit;      // RLIMIT_FSIZE in bytes, SIGXFSZ at its default (POSIX)

@@ -97,7 +97,6 @@ void InheritablePipe(OwnedHandle& read, OwnedHandle& write, int childEnd) {
 
 BinaryResult RunTavoBinary(const BinaryRun& run) {
   if (run.fileSizeLimit) throw std::runtime_error("Windows has no file-size limit per process");
-  if (run.standardOutputReaderGone) throw std::runtime_error("Windows has no SIGPIPE");
   if (run.addressSpaceLimit)
     throw std::runtime_error("Windows has no address-space limit per process");
   ScopedTempDir capture;
@@ -112,8 +111,9 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   } else {
     inRead = OpenInheritable(run.inputFrom.value_or("NUL"), GENERIC_READ, OPEN_EXISTING);
   }
-  if (run.standardOutputIsPipe) {
+  if (run.standardOutputIsPipe || run.standardOutputReaderGone) {
     InheritablePipe(outRead, outWrite, 1);
+    if (run.standardOutputReaderGone) outRead.Reset();  // no reader: every write fails
   } else if (run.standardOutputIsNull) {
     outWrite = OpenInheritable("NUL", GENERIC_WRITE, OPEN_EXISTING);
   } else if (run.appendOutputTo) {
@@ -191,7 +191,8 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   if (GetExitCodeProcess(child.get(), &status) != 0 && status < 0xC0000000u) {
     result.exitStatus = static_cast<int>(status);
   }
-  if (!run.standardOutputIsPipe && !run.appendOutputTo && !run.standardOutputIsNull) {
+  if (!run.standardOutputIsPipe && !run.standardOutputReaderGone && !run.appendOutputTo &&
+      !run.standardOutputIsNull) {
     result.standardOutput = ReadBytes(capture.Path("stdout"));
   }
   result.standardError = ReadBytes(capture.Path("stderr"));

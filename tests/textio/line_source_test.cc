@@ -17,29 +17,38 @@ using testing::WriteBytes;
 
 struct ReadResult {
   bool ok = true;
-  std::vector<std::string> lines;  // every line, in order
-  std::vector<bool> lastPass;      // whether it is the last line of the input
+  std::vector<std::string> lines;   // every line, in order
+  std::vector<std::string> aheads;  // the look-ahead each line was walked with
+  std::vector<bool> lastPass;       // whether it is the last line of the input
 };
 
-// Reads the input block by block, blocks of `blockSize` bytes, and takes each block's own lines.
+std::string TextOf(const BlockLine& line) {
+  return {reinterpret_cast<const char*>(line.text.text), line.text.length};
+}
+
+BlockBuffer Buffer(std::size_t size) {
+  BlockBuffer buffer;
+  EXPECT_TRUE(ReserveBlockBuffer(buffer, size));
+  return buffer;
+}
+
+// Reads the input block by block, blocks of `blockSize` bytes, and walks each block's own lines.
 ReadResult ReadAllLines(const std::string& path, std::size_t blockSize = kReadBlockSize) {
   ReadResult result;
   LineSource source;
-  if (!OpenLineSource(source, path)) return {false, {}, {}};
-  std::vector<unsigned char> buffer(blockSize);
+  if (!OpenLineSource(source, path)) return {false, {}, {}, {}};
+  BlockBuffer buffer = Buffer(blockSize);
   for (bool last = false; !last;) {
     LineBlock block;
     result.ok = static_cast<bool>(ReadBlock(source, buffer, block));
     if (!result.ok) break;
     last = block.last;
-    for (std::size_t position = 0;;) {
-      ShortString line;
-      TakeLine(block, position, line);
-      result.lines.push_back(ToString(line));
-      const bool blockEnds = block.last ? position == block.viewEnd : position >= block.ownEnd;
-      result.lastPass.push_back(blockEnds && block.last);
-      if (blockEnds) break;
-    }
+    LineWalker walker = WalkLines(block);
+    do {
+      result.lines.push_back(TextOf(walker.current));
+      result.aheads.push_back(TextOf(walker.ahead));
+      result.lastPass.push_back(walker.lastOwn && block.last);
+    } while (NextLine(walker));
   }
   CloseLineSource(source);
   return result;
@@ -138,6 +147,10 @@ TEST_P(ReadTextLineTest, SplitsCutsAndTrims) {
     std::vector<bool> expectedLastPass(GetParam().lines.size(), false);
     expectedLastPass.back() = true;
     EXPECT_EQ(result.lastPass, expectedLastPass);
+    // Each line was walked with the next as its look-ahead, the last with an empty one.
+    std::vector<std::string> expectedAheads(GetParam().lines.begin() + 1, GetParam().lines.end());
+    expectedAheads.push_back("");
+    EXPECT_EQ(result.aheads, expectedAheads);
   }
 }
 
@@ -150,19 +163,19 @@ std::vector<bool> LossesOf(const std::string& path, std::size_t blockSize) {
   std::vector<bool> losses;
   LineSource source;
   if (!OpenLineSource(source, path)) return losses;
-  std::vector<unsigned char> buffer(blockSize);
+  BlockBuffer buffer = Buffer(blockSize);
   for (LineBlock block; ReadBlock(source, buffer, block);) {
-    ShortString line;
-    for (std::size_t position = 0; OwnLineAt(block, position);) {
-      losses.push_back(TakeLine(block, position, line));
-    }
+    LineWalker walker = WalkLines(block);
+    do {
+      losses.push_back(walker.current.cut);
+    } while (NextLine(walker));
     if (block.last) break;
   }
   CloseLineSource(source);
   return losses;
 }
 
-TEST(TakeLineTest, TellsWhetherALineLostTextBeyondIts255th) {
+TEST(TakeLineAtTest, TellsWhetherALineLostTextBeyondIts255th) {
   const std::string x255(255, 'x');
   const struct {
     std::string line;
@@ -223,7 +236,7 @@ TEST(ReadBlockTest, ReadsOnBehindACtrlZAndCountsWhatItLeftOut) {
     WriteBytes(dir.Path("in"), c.bytes);
     LineSource source;
     ASSERT_TRUE(OpenLineSource(source, dir.Path("in")));
-    std::vector<unsigned char> buffer(kLeastBlockSize);
+    BlockBuffer buffer = Buffer(kLeastBlockSize);
     LineBlock block;
     do {
       ASSERT_TRUE(ReadBlock(source, buffer, block));
@@ -248,7 +261,7 @@ TEST(ReadBlockTest, ReadFailureIsReported) {
   if (testing::kOnWindows) GTEST_SKIP() << "Windows has no /proc/self/mem";
   LineSource source;
   ASSERT_TRUE(OpenLineSource(source, "/proc/self/mem"));
-  std::vector<unsigned char> buffer(kReadBlockSize);
+  BlockBuffer buffer = Buffer(kReadBlockSize);
   LineBlock block;
   EXPECT_FALSE(ReadBlock(source, buffer, block));
   CloseLineSource(source);
@@ -265,7 +278,7 @@ TEST(ReadBlockTest, CutsAtTheLastTwoLineStarts) {
     WriteBytes(dir.Path("in"), text);
     LineSource source;
     ASSERT_TRUE(OpenLineSource(source, dir.Path("in")));
-    std::vector<unsigned char> buffer(kLeastBlockSize);
+    BlockBuffer buffer = Buffer(kLeastBlockSize);
     std::size_t consumed = 0;
     for (;;) {
       LineBlock block;

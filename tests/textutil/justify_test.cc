@@ -432,21 +432,30 @@ TEST(JustifyReferenceTest, RandomLongLinesToAnyTarget) {
 
 // The forms of the kernel that this build has: the portable one everywhere, the SSE2 one where
 // the target has it. Each is tested on its own, whichever one Justify uses.
+// The runs are read from the marks that a form of the mark kernel makes.
 struct KernelForm {
   const char* name;
-  void (*findSpaceRuns)(const unsigned char*, int, SpaceRuns&);
+  void (*markBytes)(const unsigned char*, std::size_t, MarkWord*);
   int (*writeWidened)(const unsigned char*, int, const SpaceRuns&, const std::uint8_t*, int,
                       unsigned char*);
 };
 
 const std::vector<KernelForm>& KernelForms() {
   static const std::vector<KernelForm> forms = {
-    {"portable", justify_kernel::portable::FindSpaceRuns, justify_kernel::portable::WriteWidened},
+    {"portable", mark_kernel::portable::MarkBytes, justify_kernel::portable::WriteWidened},
 #if TAVO_SSE2
-    {"sse2", justify_kernel::sse2::FindSpaceRuns, justify_kernel::sse2::WriteWidened},
+    {"sse2", mark_kernel::sse2::MarkBytes, justify_kernel::sse2::WriteWidened},
 #endif
   };
   return forms;
+}
+
+// The runs of the `length` characters at `text`, through the form's marks.
+void FindRuns(const KernelForm& form, const unsigned char* text, std::size_t length,
+              SpaceRuns& runs) {
+  std::vector<MarkWord> marks(MarkWordsFor(length));
+  form.markBytes(text, length, marks.data());
+  FindSpaceRuns({text, length, marks.data(), 0}, runs);
 }
 
 // The runs of spaces of `line` as [first index, index behind the last) pairs, from the split
@@ -466,7 +475,7 @@ std::vector<std::pair<int, int>> ExpectedRuns(const std::string& line) {
 std::vector<std::pair<int, int>> FoundRuns(const KernelForm& form, const std::string& line) {
   const std::vector<unsigned char> text(line.begin(), line.end());
   SpaceRuns runs;
-  form.findSpaceRuns(text.data(), static_cast<int>(text.size()), runs);
+  FindRuns(form, text.data(), text.size(), runs);
   std::vector<std::pair<int, int>> found;
   for (int k = 0; k < runs.count; ++k) found.emplace_back(runs.bound[2 * k], runs.bound[2 * k + 1]);
   return found;
@@ -491,7 +500,7 @@ std::string Written(const KernelForm& form, const std::string& line,
   std::vector<unsigned char> text(line.begin(), line.end());
   text.resize(line.size() + slack, 'z');
   SpaceRuns runs;
-  form.findSpaceRuns(text.data(), static_cast<int>(line.size()), runs);
+  FindRuns(form, text.data(), line.size(), runs);
   const int gained = std::accumulate(added.begin(), added.end(), 0);
   std::vector<unsigned char> out(line.size() + gained + slack);
   const int written = form.writeWidened(text.data(), static_cast<int>(line.size()), runs,

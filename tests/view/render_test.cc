@@ -34,7 +34,7 @@ std::string Render(const std::string& line, ViewFormat format, CodePage page = C
   settings.lineEnd = "\n";
   const LineRenderer renderer = MakeLineRenderer(settings);
   std::vector<char> out(kLongestRenderedLine);
-  const std::size_t size = RenderLine(renderer, MakeShort(line), out.data());
+  const std::size_t size = RenderLine(renderer, View(MakeShort(line)), out.data());
   return std::string(out.data(), size);
 }
 
@@ -224,7 +224,7 @@ TEST(RenderLineTest, WritesTheLineEndItIsGiven) {
   settings.lineEnd = "\r\n";
   const LineRenderer renderer = MakeLineRenderer(settings);
   std::vector<char> out(kLongestRenderedLine);
-  const std::size_t size = RenderLine(renderer, MakeShort("^Bx"), out.data());
+  const std::size_t size = RenderLine(renderer, "^Bx", out.data());
   EXPECT_EQ(std::string(out.data(), size), "\x1b[0;1mx\x1b[0m\r\n");
 }
 

@@ -1,0 +1,73 @@
+#include "textutil/mark_kernel.h"
+
+#include <cstring>
+
+#include "textutil/chars.h"
+
+namespace tavo::mark_kernel {
+
+namespace portable {
+
+void MarkBytes(const unsigned char* bytes, std::size_t size, MarkWord* marks) {
+  const std::size_t words = MarkWordsFor(size);
+  std::memset(marks, 0, words * sizeof *marks);
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char c = bytes[i];
+    const std::uint64_t bit = std::uint64_t{1} << (i % kMarkWordBits);
+    MarkWord& word = marks[i / kMarkWordBits];
+    if (c == kCarriageReturn || c == kLineFeed) word.lineEnds |= bit;
+    if (c == kSpace) word.spaces |= bit;
+    if (c == kCaret) word.carets |= bit;
+  }
+}
+
+}  // namespace portable
+
+#if TAVO_SSE2
+namespace sse2 {
+
+namespace {
+
+constexpr std::size_t kPiece = 16;  // bytes compared by one instruction
+
+// The marks of the 64 bytes at `bytes`, four pieces of sixteen.
+MarkWord MarkWordOf(const unsigned char* bytes) {
+  const __m128i carriageReturn = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i lineFeed = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i space = _mm_set1_epi8(static_cast<char>(kSpace));
+  const __m128i caret = _mm_set1_epi8(static_cast<char>(kCaret));
+  MarkWord word{0, 0, 0};
+  for (std::size_t piece = 0; piece < kMarkWordBits / kPiece; ++piece) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + piece * kPiece));
+    const auto bits = [&](__m128i equal) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal)))
+             << (piece * kPiece);
+    };
+    word.lineEnds |=
+        bits(_mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, lineFeed)));
+    word.spaces |= bits(_mm_cmpeq_epi8(block, space));
+    word.carets |= bits(_mm_cmpeq_epi8(block, caret));
+  }
+  return word;
+}
+
+}  // namespace
+
+// Whole words first; the rest of fewer than 64 bytes from a copy whose other bytes are zero,
+// which is no byte that is marked.
+void MarkBytes(const unsigned char* bytes, std::size_t size, MarkWord* marks) {
+  std::size_t word = 0;
+  for (; (word + 1) * kMarkWordBits <= size; ++word) {
+    marks[word] = MarkWordOf(bytes + word * kMarkWordBits);
+  }
+  const std::size_t rest = size - word * kMarkWordBits;
+  unsigned char copy[kMarkWordBits] = {};
+  if (rest > 0) std::memcpy(copy, bytes + word * kMarkWordBits, rest);
+  marks[word] = MarkWordOf(copy);
+  for (++word; word < MarkWordsFor(size); ++word) marks[word] = MarkWord{0, 0, 0};
+}
+
+}  // namespace sse2
+#endif
+
+}  // namespace tavo::mark_kernel
