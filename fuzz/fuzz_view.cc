@@ -244,8 +244,8 @@ void CheckLine(const Renderers& renderers, const tavo::ShortString& line) {
   if (WithoutMarkup(htmlBody) != plainBody) Fail("HTML text is not the plain text", html);
   const std::string_view stored = tavo::View(line);
   const bool directive = tavo::IsDirectiveLine(stored);
-  if (directive && (!terminalBody.starts_with("\x1b[0;2m") ||
-                    !htmlBody.starts_with("<span class=\"d\">"))) {
+  if (directive &&
+      (!terminalBody.starts_with("\x1b[0;2m") || !htmlBody.starts_with("<span class=\"d\">"))) {
     Fail("directive's word not dimmed", stored);
   }
   // A directive's word shows as it stands, one column a character.

@@ -1,6 +1,6 @@
 // The platform layer on Windows: Win32 handles, ReadFile and WriteFile, names held as UTF-8 and
-// handed to the wide-character calls, CreateProcess for the pager. Win32 handles translate no line ends: every byte reaches
-// a file or a pipe as it was written.
+// handed to the wide-character calls, CreateProcess for the pager. Win32 handles translate no line
+// ends: every byte reaches a file or a pipe as it was written.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -448,7 +448,8 @@ Memory<char> Narrow(const wchar_t* text, int length, std::size_t& size) {
       length == 0 ? 0 : WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
   Memory<char> narrow = Allocate<char>(static_cast<std::size_t>(std::max(bytes, 0)));
   if (narrow == nullptr) return narrow;
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.get(), bytes, nullptr, nullptr);
+  if (bytes > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.get(), bytes, nullptr, nullptr);
   size = static_cast<std::size_t>(std::max(bytes, 0));
   return narrow;
 }

@@ -1,8 +1,7 @@
 #include "view/render.h"
 
-#include <cstring>
-
 #include <bit>
+#include <cstring>
 
 #include "format/display_codes.h"
 #include "format/visible_width.h"
@@ -42,7 +41,9 @@ void Put(char*& out, std::string_view text) {
   out += text.size();
 }
 
-void PutNumber(char*& out, int number) { out = PutDecimal(out, static_cast<std::uint64_t>(number)); }
+void PutNumber(char*& out, int number) {
+  out = PutDecimal(out, static_cast<std::uint64_t>(number));
+}
 
 // ";PARAMETER;2;R;G;B": a colour of the palette as a 24-bit SGR colour.
 void PutDirectColour(char*& out, int parameter, int pc) {
@@ -442,7 +443,8 @@ std::string CssColour(Rgb rgb) {
   constexpr std::string_view kHex = "0123456789abcdef";
   std::string text = "#";
   for (const int value : {int{rgb.red}, int{rgb.green}, int{rgb.blue}}) {
-    (text += kHex[static_cast<std::size_t>(value >> 4)]) += kHex[static_cast<std::size_t>(value & 15)];
+    (text += kHex[static_cast<std::size_t>(value >> 4)]) +=
+        kHex[static_cast<std::size_t>(value & 15)];
   }
   return text;
 }

@@ -30,8 +30,8 @@ struct ViewOptions {
   CodePage codePage = CodePage::k437;
   bool html = false;
   bool textOnly = false;
-  bool trueColour = false;                 // --true-color
-  bool noPager = false;                    // --no-pager
+  bool trueColour = false;                               // --true-color
+  bool noPager = false;                                  // --no-pager
   std::optional<std::string> formatText = std::nullopt;  // --format[=OPTIONS]: tavo's options
 };
 

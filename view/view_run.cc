@@ -53,7 +53,8 @@ platform::IoResult Append(ViewOutput& output, std::string_view text) {
 // lines are those tavo formats: an empty input has one, empty, which shows nothing.
 platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& renderer,
                              ViewOutput& output, bool blockEnds) {
-  if (block.last && block.viewEnd == 0) return blockEnds ? FlushOutput(output) : platform::IoResult{};
+  if (block.last && block.viewEnd == 0)
+    return blockEnds ? FlushOutput(output) : platform::IoResult{};
   for (LineWalker walker = WalkLines(block);; (void)NextLine(walker)) {
     const MarkedText& text = walker.current.text;
     const std::string_view line(reinterpret_cast<const char*>(text.text), text.length);
@@ -190,8 +191,8 @@ int ShowFile(const ViewOptions& options) {
 
 }  // namespace
 
-platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer,
-                             const LineRenderer& renderer, ViewOutput& output) {
+platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer, const LineRenderer& renderer,
+                             ViewOutput& output) {
   for (;;) {
     LineBlock block;
     if (const platform::IoResult read = ReadBlock(source, buffer, block); !read) return read;

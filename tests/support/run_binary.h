@@ -53,7 +53,9 @@ inline std::vector<std::string> ChangedEnvironment(const std::vector<std::string
   const auto sameName = [ignoreCase](std::string_view entry, std::string_view name) {
     if (entry.size() <= name.size() || entry[name.size()] != '=') return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
-      const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+      const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      };
       if (ignoreCase ? lower(entry[i]) != lower(name[i]) : entry[i] != name[i]) return false;
     }
     return true;

@@ -1,9 +1,9 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
-#include <termios.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,7 +114,7 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   constexpr int kWrite = O_WRONLY | O_CREAT | O_CLOEXEC;
   const char* inputPath = run.inputFrom ? run.inputFrom->c_str() : "/dev/null";
   const int in = run.standardInput ? inPipe[0] : open(inputPath, O_RDONLY | O_CLOEXEC);
-  const int out = run.standardOutputIsNull   ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+  const int out = run.standardOutputIsNull ? open("/dev/null", O_WRONLY | O_CLOEXEC)
                   : run.standardOutputIsPipe || run.standardOutputReaderGone ? outPipe[1]
                   : run.appendOutputTo
                       ? open(run.appendOutputTo->c_str(), kWrite | O_APPEND, 0644)

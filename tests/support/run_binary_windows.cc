@@ -151,9 +151,8 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   PROCESS_INFORMATION process{};
   const std::wstring directory = Widen(run.workingDirectory);
   if (CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT,
-                     environment.empty() ? nullptr : environment.data(), directory.c_str(),
-                     &startup, &process) == 0) {
+                     CREATE_UNICODE_ENVIRONMENT, environment.empty() ? nullptr : environment.data(),
+                     directory.c_str(), &startup, &process) == 0) {
     throw std::runtime_error("CreateProcessW failed with error " + std::to_string(GetLastError()));
   }
   OwnedHandle child(process.hProcess);

@@ -109,8 +109,8 @@ bool RunningAsRoot() {
 
 // The screenshot of tavo-view's page for `fixture`, taken by headless Chromium in a window of
 // `width` by `height` CSS pixels at `scale` device pixels to each.
-PngImage PageScreenshot(const ScopedTempDir& dir, const std::string& fixture, int width,
-                        int height, const std::string& scale) {
+PngImage PageScreenshot(const ScopedTempDir& dir, const std::string& fixture, int width, int height,
+                        const std::string& scale) {
   BinaryRun view;
   view.program = TAVO_VIEW_BINARY;
   view.arguments = {"--html", std::string(TAVO_FIXTURES) + "/" + fixture};

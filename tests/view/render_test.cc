@@ -121,9 +121,10 @@ TEST(RenderLineTest, ShowsCodesAsAttributesInEachFormat) {
       // A directive's word dimmed as it stands, the rest as text.
       {"Directive", "!name: x ^Bbold^N", "⟨0;2⟩!name:⟨0⟩ x ⟨0;1⟩bold⟨0⟩", "!name: x bold",
        "<span class=\"d\">!name:</span> x <span class=\"bo\">bold</span>"},
-      {"DirectiveLogo", "!short: ^A1F\xDC\xDF^A10\xDB^N x", "⟨0;2⟩!short:⟨0⟩ ⟨0;97;44⟩▄▀⟨0;30;44⟩█⟨0⟩ x",
-       "!short: ▄▀█ x",
-       "<span class=\"d\">!short:</span> <span class=\"f15 b1\">▄▀</span><span class=\"f0 b1\">█</span> x"},
+      {"DirectiveLogo", "!short: ^A1F\xDC\xDF^A10\xDB^N x",
+       "⟨0;2⟩!short:⟨0⟩ ⟨0;97;44⟩▄▀⟨0;30;44⟩█⟨0⟩ x", "!short: ▄▀█ x",
+       "<span class=\"d\">!short:</span> <span class=\"f15 b1\">▄▀</span><span class=\"f0 "
+       "b1\">█</span> x"},
       {"DirectiveCodeRightBehindTheColon", "!short:^BTutor01^N  Lesson one",
        "⟨0;2⟩!short:⟨0;1⟩Tutor01⟨0⟩  Lesson one", "!short:Tutor01  Lesson one",
        "<span class=\"d\">!short:</span><span class=\"bo\">Tutor01</span>  Lesson one"},
@@ -253,9 +254,9 @@ TEST(RenderLineTest, LongestLinesFitTheRoomGiven) {
     for (const ViewFormat format : {ViewFormat::kPlain, ViewFormat::kTerminal, ViewFormat::kHtml}) {
       EXPECT_LE(Render(line, format).size() + kLongestGlyph, kLongestRenderedLine);
     }
-    EXPECT_LE(Render(line, ViewFormat::kTerminal, CodePage::k437, false, true).size() +
-                  kLongestGlyph,
-              kLongestRenderedLine);
+    EXPECT_LE(
+        Render(line, ViewFormat::kTerminal, CodePage::k437, false, true).size() + kLongestGlyph,
+        kLongestRenderedLine);
   }
 }
 

@@ -160,7 +160,9 @@ TEST(ViewOutputTest, ColourConventionsWithoutATerminal) {
       {"ColorTerm", {"--color=always"}, {{"COLORTERM", "truecolor"}}, trueColoured},
       {"TrueColorOption", {"--color=always", "--true-color"}, {{"COLORTERM", ""}}, trueColoured},
       {"AutoOnAFile", {"--true-color"}, {{"COLORTERM", "24bit"}}, "!x: c\n"},
-      {"NoPagerOnAFile", {}, {{"PAGER", "/no/such/pager"}, {"TAVO_PAGER", std::nullopt}},
+      {"NoPagerOnAFile",
+       {},
+       {{"PAGER", "/no/such/pager"}, {"TAVO_PAGER", std::nullopt}},
        "!x: c\n"},
   };
   for (const auto& c : kCases) {
@@ -182,8 +184,9 @@ TEST(ViewFormatTest, SameAsTavoThroughAPipe) {
   // Lines cut at 255 characters, and a Ctrl-Z with text behind it.
   WriteBytes(dir.Path("losses.txt"), "a^Bb^N\r\n" + std::string(300, 'x') + " y\r\nc d\x1A e\r\n");
   const std::string files[] = {
-      TAVO_EXAMPLES "/guide.txt",     fixtures + "/view_sample.txt",  fixtures + "/view_browser.txt",
-      fixtures + "/layout_first.txt", fixtures + "/layout_second.txt", dir.Path("losses.txt"),
+      TAVO_EXAMPLES "/guide.txt",      fixtures + "/view_sample.txt",
+      fixtures + "/view_browser.txt",  fixtures + "/layout_first.txt",
+      fixtures + "/layout_second.txt", dir.Path("losses.txt"),
   };
   const struct {
     std::vector<std::string> tavoOptions;
@@ -206,8 +209,8 @@ TEST(ViewFormatTest, SameAsTavoThroughAPipe) {
       const BinaryResult formatted = RunTavoBinary(tavo);
       ASSERT_EQ(formatted.exitStatus, 0) << file;
       for (const std::vector<std::string>& view : options.viewOptions) {
-        const std::string name = file + " " + options.formatOption + " " +
-                                 (view.empty() ? std::string() : view[0]);
+        const std::string name =
+            file + " " + options.formatOption + " " + (view.empty() ? std::string() : view[0]);
         const BinaryResult piped = RunView(dir, view, formatted.standardOutput);
         std::vector<std::string> arguments = view;
         arguments.push_back(options.formatOption);

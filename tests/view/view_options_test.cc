@@ -150,12 +150,9 @@ TEST(WritesTrueColourTest, TheOptionOrColorTerm) {
     std::optional<std::string_view> colorTerm;
     bool trueColour;
   } kCases[] = {
-      {"Neither", false, std::nullopt, false},
-      {"Option", true, std::nullopt, true},
-      {"Truecolor", false, "truecolor", true},
-      {"24bit", false, "24bit", true},
-      {"OtherValue", false, "yes", false},
-      {"Empty", false, "", false},
+      {"Neither", false, std::nullopt, false}, {"Option", true, std::nullopt, true},
+      {"Truecolor", false, "truecolor", true}, {"24bit", false, "24bit", true},
+      {"OtherValue", false, "yes", false},     {"Empty", false, "", false},
   };
   for (const auto& c : kCases) {
     ViewOptions options;
