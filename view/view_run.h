@@ -20,8 +20,9 @@ namespace tavo {
 /// Bytes of rendered text held before they are written: large blocks, as the input is read.
 inline constexpr std::size_t kViewBufferSize = 128 * 1024;
 
-/// The formatted lines --format holds before it renders them: few enough that they are rendered
-/// while they are still in the processor's cache.
+/// The formatted lines --format holds before it renders them: some two hundred lines at a time, as
+/// they are rendered at once and written with the rest of the output (a larger spool measured
+/// no faster).
 inline constexpr std::size_t kFormatSpoolBudget = 16 * 1024;
 
 /// The rendered text waiting to be written to the standard output.
