@@ -206,6 +206,9 @@ bool StandardOutputIsTerminal();
 /// True when the standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
 
+/// True when the standard input is a terminal (a console on Windows): its lines are typed.
+bool StandardInputIsTerminal();
+
 /// Makes the terminal on the standard output take SGR sequences: on Windows switches the console
 /// to virtual-terminal processing, until RestoreTerminal. False when it cannot.
 bool EnableTerminalSequences();

@@ -373,6 +373,8 @@ bool StandardOutputIsTerminal() { return isatty(kStandardOutput) == 1; }
 
 bool StandardErrorIsTerminal() { return isatty(kStandardError) == 1; }
 
+bool StandardInputIsTerminal() { return isatty(kStandardInput) == 1; }
+
 // Terminals on these systems take SGR sequences as they are.
 bool EnableTerminalSequences() { return true; }
 

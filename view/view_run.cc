@@ -53,9 +53,8 @@ platform::IoResult Append(ViewOutput& output, std::string_view text) {
 // lines are those tavo formats: an empty input has one, empty, which shows nothing.
 platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& renderer,
                              ViewOutput& output, bool blockEnds) {
-  if (block.last && block.viewEnd == 0)
-    return blockEnds ? FlushOutput(output) : platform::IoResult{};
-  for (LineWalker walker = WalkLines(block);; (void)NextLine(walker)) {
+  const bool empty = block.last && block.viewEnd == 0;
+  for (LineWalker walker = WalkLines(block); !empty; (void)NextLine(walker)) {
     const MarkedText& text = walker.current.text;
     const std::string_view line(reinterpret_cast<const char*>(text.text), text.length);
     if (kViewBufferSize - output.used < kLongestRenderedLine) {
@@ -155,8 +154,10 @@ int ShowFile(const ViewOptions& options) {
   settings.trueColour = WritesTrueColour(options, variables);
   settings.lineEnd = kSystemLineEnd;
   const LineRenderer renderer = MakeLineRenderer(settings);
+  // Lines typed at the terminal would go to the pager and to the input by turns: no pager then.
+  const bool typedInput = source.file.borrowed && platform::StandardInputIsTerminal();
   platform::Pager pager;
-  if (terminal) StartPagerFor(options, variables, pager);
+  if (terminal && !typedInput) StartPagerFor(options, variables, pager);
   const bool paged = pager.running;
   output.flushEachLine = terminal && !paged;
 

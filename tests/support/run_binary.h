@@ -42,7 +42,8 @@ BinaryResult RunTavoBinary(const BinaryRun& run);
 /// output and error and its controlling terminal, which passes bytes through unchanged (no CR
 /// added in front of LF), and waits until the program and everything it started on the terminal
 /// have ended. `standardOutput` holds everything the terminal received. Uses the program, its
-/// arguments, working directory and environment of `run`. POSIX only: throws on Windows.
+/// arguments, working directory and environment of `run`, and its `standardInput` as keys typed
+/// at the terminal. POSIX only: throws on Windows.
 BinaryResult RunOnTerminal(const BinaryRun& run, int columns = 80, int rows = 24);
 
 /// `base` ("NAME=value" entries) with the changes of `run.environment`: each name it lists taken

@@ -176,6 +176,8 @@ BinaryResult RunOnTerminal(const BinaryRun& run, int columns, int rows) {
     execve(program.c_str(), argv.pointers.data(), envp.pointers.data());
     _exit(127);
   }
+  // The keys wait in the terminal's queue until the program reads them.
+  if (run.standardInput) WriteAll(terminal, *run.standardInput);
   // Read until every process on the terminal has closed it: Linux then fails the read with EIO.
   BinaryResult result;
   char chunk[4096];

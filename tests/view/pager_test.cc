@@ -222,6 +222,21 @@ TEST(PagerTest, QuitEarlyEndsTheRunQuietly) {
   }
 }
 
+// Lines typed at the terminal as the input: no pager, which would read the same keys.
+TEST(PagerTest, NoneForTypedInput) {
+  ScopedTempDir dir;
+  BinaryRun run;
+  run.program = TAVO_VIEW_BINARY;
+  run.workingDirectory = dir.Path("");
+  run.environment = {{"PAGER", kRecorder + " rec"}, {"TAVO_PAGER", std::nullopt}};
+  run.standardInput = "^Btyped\n\x04";  // a line, then Ctrl-D for the end of the input
+  const BinaryResult result = RunOnTerminal(run);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_FALSE(FileExists(dir.Path("rec")));
+  EXPECT_TRUE(result.standardOutput.ends_with("\x1b[0;1mtyped\x1b[0m\n"))
+      << result.standardOutput;
+}
+
 // --format's warnings reach the terminal after the pager has ended.
 TEST(PagerTest, FormatWarningsFollowThePager) {
   ScopedTempDir dir;
