@@ -126,11 +126,9 @@ platform::IoResult ReadBlock(LineSource& source, BlockBuffer& buffer, LineBlock&
         source.inputEnded = true;
         break;
       }
-      const auto* ctrlZ =
-          static_cast<const unsigned char*>(std::memchr(bytes + filled, kCtrlZ, got.bytes));
-      if (ctrlZ != nullptr) {
+      if (const std::size_t ctrlZ = FindCtrlZ(bytes + filled, got.bytes); ctrlZ < got.bytes) {
         const std::size_t end = filled + got.bytes;
-        filled = static_cast<std::size_t>(ctrlZ - bytes);
+        filled += ctrlZ;
         source.inputEnded = true;
         if (const platform::IoResult counted = CountAfterCtrlZ(source, bytes, filled, end);
             !counted) {
