@@ -122,8 +122,8 @@ int RunView(std::span<const std::string_view> parameters) {
   const std::string_view lineEnd = kSystemLineEnd;
   ViewOptions options;
   const std::vector<std::string> words(parameters.begin(), parameters.end());
-  if (const std::string error = ParseViewOptions(words, options); !error.empty()) {
-    WriteConsoleLine({std::string_view(error)});
+  if (const std::vector<ConsolePiece> error = ParseViewOptions(words, options); !error.empty()) {
+    WriteConsolePieces(error, true);
     const std::string usage = ViewUsageText(lineEnd);
     const std::string_view pieces[] = {usage};
     platform::WriteConsole(pieces);
