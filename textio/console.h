@@ -1,5 +1,6 @@
 // What both programs show on the console and how they end: the exit statuses, the texts and the
-// version lines both print, and the console line, written whole with the system's line end.
+// version lines both print, and the console line, written whole with the system's line end, its
+// text from outside the program in a form that no terminal takes for a command.
 #pragma once
 
 #include <cstddef>
@@ -77,8 +78,9 @@ struct ConsolePiece {
 std::string_view TakeConsolePiece(std::string_view& text);
 
 /// Writes the pieces to the console, each outside piece in its console form, with a line end
-/// behind them when `endLine`: in one write while they take no more than a few dozen pieces, as
-/// every line does whose outside text holds no more than a few bytes to escape.
+/// behind them when `endLine`: in one write while they make a few pieces. Each byte escaped
+/// adds up to two, so a line whose outside text holds more than a handful of them may reach the
+/// console in several writes.
 void WriteConsolePieces(std::span<const ConsolePiece> pieces, bool endLine);
 
 /// One line of the console: the pieces and the system's line end, with no heap: it also reports
