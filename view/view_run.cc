@@ -1,6 +1,7 @@
 #include "view/view_run.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +76,8 @@ int ShowFile(const ViewOptions& options) {
   settings.codePage = options.codePage;
   settings.textOnly = options.textOnly;
   settings.lineEnd = kSystemLineEnd;
-  const LineRenderer renderer = MakeLineRenderer(settings);
+  // The glyph table, 2 KiB, is kept off the stack, which a process may have little of.
+  const std::unique_ptr<const LineRenderer> renderer(new LineRenderer(MakeLineRenderer(settings)));
 
   const std::string_view title = options.inputName == platform::kStandardStream
                                     ? kStandardInputTitle
@@ -83,7 +85,7 @@ int ShowFile(const ViewOptions& options) {
   const bool html = settings.format == ViewFormat::kHtml;
   platform::IoResult shown;
   if (html) shown = Append(output, HtmlPageStart(title, settings.lineEnd));
-  if (shown) shown = ShowLines(source, buffer, renderer, output);
+  if (shown) shown = ShowLines(source, buffer, *renderer, output);
   if (shown && html) shown = Append(output, HtmlPageEnd(settings.lineEnd));
   if (shown) shown = FlushOutput(output);
   CloseLineSource(source);
@@ -125,8 +127,8 @@ int RunView(std::span<const std::string_view> parameters) {
   const std::string_view lineEnd = kSystemLineEnd;
   ViewOptions options;
   const std::vector<std::string> words(parameters.begin(), parameters.end());
-  if (const std::string error = ParseViewOptions(words, options); !error.empty()) {
-    WriteConsoleLine({std::string_view(error)});
+  if (const std::vector<ConsolePiece> error = ParseViewOptions(words, options); !error.empty()) {
+    WriteConsolePieces(error, true);
     const std::string usage = ViewUsageText(lineEnd);
     const std::string_view pieces[] = {usage};
     platform::WriteConsole(pieces);

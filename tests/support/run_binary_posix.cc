@@ -1,8 +1,12 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/personality.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,8 +57,38 @@ void WriteAll(int fd, const std::string& bytes) {
                        static_cast<rlim_t>(*run.addressSpaceLimit)};
     setrlimit(RLIMIT_AS, &limit);
   }
+  if (run.fixedStackTop || run.oneCpu) {
+#if defined(__linux__)
+    const int persona = personality(0xffffffff);
+    if (run.fixedStackTop && (persona == -1 || personality(persona | ADDR_NO_RANDOMIZE) == -1)) {
+      _exit(kSetupRefused);
+    }
+    cpu_set_t allowed;
+    if (run.oneCpu && sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(kSetupRefused);
+    for (int cpu = 0; run.oneCpu && cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(kSetupRefused);
+      break;
+    }
+#else
+    _exit(kSetupRefused);
+#endif
+  }
   if (chdir(run.workingDirectory.c_str()) != 0) _exit(126);
-  execv(program, argv);
+  // Last, as this process itself runs on the stack it limits.
+  if (run.stackLimit) {
+    const rlimit limit{static_cast<rlim_t>(*run.stackLimit), static_cast<rlim_t>(*run.stackLimit)};
+    setrlimit(RLIMIT_STACK, &limit);
+  }
+  char* noVariables[] = {nullptr};
+  if (run.emptyEnvironment) {
+    execve(program, argv, noVariables);
+  } else {
+    execv(program, argv);
+  }
   _exit(127);
 }
 
