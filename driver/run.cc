@@ -171,7 +171,7 @@ int RunTavo(std::span<const std::string_view> parameters) {
   StopTimer(run);
   if (!run.quiet) {
     const ShortString report = RunReport(run.counts.lineCount, run.stopwatch);
-    line[4] = View(report);
+    line[4] = Own{View(report)};
     WriteConsolePieces(showsAtOnce ? std::span<const ConsolePiece>(line + 4, 1)
                                    : std::span<const ConsolePiece>(line),
                        false);

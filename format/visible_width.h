@@ -2,9 +2,13 @@
 // column on screen (display codes and the doubled caret), and whether a line is a directive.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
+#include "format/commands.h"
+#include "format/display_codes.h"
 #include "textutil/mark_kernel.h"
 
 namespace tavo {
@@ -20,8 +24,27 @@ struct LineCarets {
   int hidden = 0;        // HiddenWidth of the line
 };
 
-/// The carets of a line with its marks, which tell where its carets are.
-LineCarets ReadCarets(const MarkedText& line);
+/// The carets of a line with its marks, which tell where its carets are. Inline: every line is
+/// read so.
+inline LineCarets ReadCarets(const MarkedText& line) {
+  // The carets' marks a word at a time, each caret with the character behind it; a caret at the
+  // last character has none.
+  LineCarets carets;
+  std::size_t pairsFrom = 0;
+  for (std::size_t at = 0; at + 1 < line.length; at += kMarkWordBits) {
+    std::uint64_t bits =
+        MarksFrom(line.marks, line.at + at, kCaretMarks) & LowBits(line.length - 1 - at);
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t caret = at + static_cast<std::size_t>(std::countr_zero(bits));
+      const unsigned char next = line.text[caret + 1];
+      carets.command = carets.command || IsCommandLetter(next);
+      if (TakesPair(caret, line.length, pairsFrom)) {
+        carets.hidden += HiddenByCode(CodeOfPair(static_cast<char>(next)));
+      }
+    }
+  }
+  return carets;
+}
 
 /// The first character of a directive line that is not a space.
 inline constexpr char kDirectiveMark = '!';

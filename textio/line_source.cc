@@ -76,9 +76,10 @@ std::size_t ShortenOverlongLines(unsigned char* bytes, std::size_t size) {
 }
 
 // Notes the Ctrl-Z at bytes[at], the bytes read behind it up to `end`, and the rest of the input,
-// read to its end and dropped.
-platform::IoResult CountAfterCtrlZ(LineSource& source, const unsigned char* bytes, std::size_t at,
-                                   std::size_t end) {
+// read to its end and dropped: into the buffer of `size` bytes from `at` on, where the block
+// has no more lines, or into a few bytes on the stack where less of it is left.
+platform::IoResult CountAfterCtrlZ(LineSource& source, unsigned char* bytes, std::size_t at,
+                                   std::size_t end, std::size_t size) {
   const auto other = [](const unsigned char* from, const unsigned char* to) {
     return std::any_of(from, to, [](unsigned char c) { return c != kCtrlZ; });
   };
@@ -87,12 +88,14 @@ platform::IoResult CountAfterCtrlZ(LineSource& source, const unsigned char* byte
   ctrlZ.atLineStart = at > 0 && EndsLine(bytes[at - 1]);
   ctrlZ.bytesAfter = end - at - 1;
   ctrlZ.otherBytesAfter = other(bytes + at + 1, bytes + end);
-  unsigned char rest[16 * 1024];
+  unsigned char few[256];
+  const std::span<unsigned char> rest =
+      size - at >= sizeof few ? std::span(bytes + at, size - at) : std::span(few);
   for (;;) {
-    const platform::IoResult got = platform::Read(source.file, rest, sizeof rest);
+    const platform::IoResult got = platform::Read(source.file, rest.data(), rest.size());
     if (!got || got.bytes == 0) return got;
     ctrlZ.bytesAfter += got.bytes;
-    ctrlZ.otherBytesAfter = ctrlZ.otherBytesAfter || other(rest, rest + got.bytes);
+    ctrlZ.otherBytesAfter = ctrlZ.otherBytesAfter || other(rest.data(), rest.data() + got.bytes);
   }
 }
 
@@ -126,13 +129,12 @@ platform::IoResult ReadBlock(LineSource& source, BlockBuffer& buffer, LineBlock&
         source.inputEnded = true;
         break;
       }
-      const auto* ctrlZ =
-          static_cast<const unsigned char*>(std::memchr(bytes + filled, kCtrlZ, got.bytes));
-      if (ctrlZ != nullptr) {
+      if (const std::size_t ctrlZ = FindCtrlZ(bytes + filled, got.bytes); ctrlZ < got.bytes) {
         const std::size_t end = filled + got.bytes;
-        filled = static_cast<std::size_t>(ctrlZ - bytes);
+        filled += ctrlZ;
         source.inputEnded = true;
-        if (const platform::IoResult counted = CountAfterCtrlZ(source, bytes, filled, end);
+        if (const platform::IoResult counted =
+                CountAfterCtrlZ(source, bytes, filled, end, size);
             !counted) {
           return counted;
         }

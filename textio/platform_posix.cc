@@ -39,35 +39,38 @@ bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A name as the system calls take it: copied with its terminating NUL into a buffer of the
-// longest path the system takes, so that no name needs the heap.
+// A name as the system calls take it: copied with its terminating NUL into memory of its own,
+// not onto the stack, which a process may have little of (a path can be PATH_MAX bytes long).
 struct PathName {
-  char text[PATH_MAX];
+  Memory<char> text;
 };
 
 bool ToPathName(std::string_view name, PathName& path) {
-  if (name.size() >= sizeof path.text) {
-    errno = ENAMETOOLONG;
+  path.text = Allocate<char>(name.size() + 1);
+  if (path.text == nullptr) {
+    errno = ENOMEM;
     return false;
   }
-  std::memcpy(path.text, name.data(), name.size());
+  std::memcpy(path.text.get(), name.data(), name.size());
   path.text[name.size()] = '\0';
   return true;
 }
 
 bool StatName(std::string_view name, struct stat& info) {
   PathName path;
-  return ToPathName(name, path) && stat(path.text, &info) == 0;
+  return ToPathName(name, path) && stat(path.text.get(), &info) == 0;
 }
+
+// The pieces handed to one writev: few, so that their vectors take little of the stack.
+constexpr std::size_t kPiecesPerWrite = 16;
 
 // Hands all the bytes of `pieces` to the descriptor in order, retrying short and interrupted
 // writes; fails when it accepts no more or the write fails.
 IoResult WriteAllGathered(int descriptor, std::span<const std::span<const unsigned char>> pieces) {
   // A few pieces at a time, each group retried from where a short write left it.
-  constexpr std::size_t kGroup = 16;
-  std::array<iovec, kGroup> vectors;
+  std::array<iovec, kPiecesPerWrite> vectors;
   while (!pieces.empty()) {
-    const std::size_t count = std::min(pieces.size(), kGroup);
+    const std::size_t count = std::min(pieces.size(), kPiecesPerWrite);
     for (std::size_t i = 0; i < count; ++i) {
       vectors[i] = iovec{const_cast<unsigned char*>(pieces[i].data()), pieces[i].size()};
     }
@@ -93,10 +96,9 @@ IoResult WriteAllGathered(int descriptor, std::span<const std::span<const unsign
 
 // The text pieces as byte pieces, a group at a time, for one gathered write each.
 IoResult WriteAllText(int descriptor, std::span<const std::string_view> texts) {
-  constexpr std::size_t kGroup = 64;
-  std::array<std::span<const unsigned char>, kGroup> pieces;
+  std::array<std::span<const unsigned char>, kPiecesPerWrite> pieces;
   while (!texts.empty()) {
-    const std::size_t count = std::min(texts.size(), kGroup);
+    const std::size_t count = std::min(texts.size(), kPiecesPerWrite);
     for (std::size_t i = 0; i < count; ++i) {
       pieces[i] = {reinterpret_cast<const unsigned char*>(texts[i].data()), texts[i].size()};
     }
@@ -160,14 +162,18 @@ int CpusOfLimitFile(const char* name) {
 int CgroupCpuQuota() {
   constexpr std::string_view kRoot = "/sys/fs/cgroup";
   constexpr std::string_view kLimit = "/cpu.max";
-  char membership[4096];
-  if (!ReadSmallFile("/proc/self/cgroup", membership, sizeof membership)) return 0;
+  constexpr std::size_t kMembershipSize = 4096;
+  // Off the stack, which a process may have little of.
+  const Memory<char> text = Allocate<char>(kMembershipSize + PATH_MAX);
+  if (text == nullptr) return 0;
+  char* const membership = text.get();
+  char* const path = membership + kMembershipSize;
+  if (!ReadSmallFile("/proc/self/cgroup", membership, kMembershipSize)) return 0;
   // The unified hierarchy's line is "0::/path".
   const char* line = std::strstr(membership, "0::/");
   if (line == nullptr || (line != membership && line[-1] != '\n')) return 0;
   const std::string_view group(line + 3, std::strcspn(line + 3, "\n"));
-  char path[PATH_MAX];
-  if (kRoot.size() + group.size() + kLimit.size() >= sizeof path) return 0;
+  if (kRoot.size() + group.size() + kLimit.size() >= PATH_MAX) return 0;
   std::memcpy(path, kRoot.data(), kRoot.size());
   std::memcpy(path + kRoot.size(), group.data(), group.size());
   std::size_t length = kRoot.size() + group.size();
@@ -243,7 +249,7 @@ IoResult OpenRead(std::string_view name, File& file) {
     PathName path;
     if (!ToPathName(name, path)) return Failed(errno);
     do {
-      descriptor = open(path.text, O_RDONLY | O_CLOEXEC);
+      descriptor = open(path.text.get(), O_RDONLY | O_CLOEXEC);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return Failed(errno);
   }
@@ -266,7 +272,7 @@ IoResult CreateWrite(std::string_view name, File& file) {
   if (!ToPathName(name, path)) return Failed(errno);
   int descriptor = -1;
   do {
-    descriptor = open(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    descriptor = open(path.text.get(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return Failed(errno);
   file = File{descriptor, false};

@@ -120,25 +120,34 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
   const __m128i spaces = _mm_set1_epi8(kSpace);
   const auto size = static_cast<std::size_t>(length);
   const auto reach = static_cast<std::size_t>(length + slack);
+  const std::uint8_t* const bound = runs.bound.data();
+  const int count = runs.count;
+  // The runs whose pieces stay within the line and its slack come first: all but the last few.
+  int whole = count;
+  while (whole > 0 && bound[2 * whole - 1] + std::size_t{kPiece} > reach) --whole;
   unsigned char* moved = out;
   std::size_t from = 0;
-  for (int k = 0; k < runs.count; ++k) {
-    const std::size_t end = runs.bound[2 * k + 1];
+  int k = 0;
+  for (; k < whole; ++k) {
+    const std::size_t end = bound[2 * k + 1];
     const std::size_t gain = added[k];
-    if (end + kPiece > reach) {
-      CopyText(moved + from, text + from, end - from);
-      PutSpaces(moved + end, gain);
-    } else {
-      StorePiece(moved + from, LoadPiece(text + from));
-      StorePiece(moved + end, spaces);
-      // A word or a gain longer than a piece, rare: the rest of it, and the spaces again.
-      if (((end - from) | gain) > kPiece) [[unlikely]] {
-        for (std::size_t i = from + kPiece; i < end; i += kPiece) {
-          StorePiece(moved + i, LoadPiece(text + i));
-        }
-        for (std::size_t i = 0; i < gain; i += kPiece) StorePiece(moved + end + i, spaces);
+    StorePiece(moved + from, LoadPiece(text + from));
+    StorePiece(moved + end, spaces);
+    // A word or a gain longer than a piece, rare: the rest of it, and the spaces again.
+    if (((end - from) | gain) > kPiece) [[unlikely]] {
+      for (std::size_t i = from + kPiece; i < end; i += kPiece) {
+        StorePiece(moved + i, LoadPiece(text + i));
       }
+      for (std::size_t i = 0; i < gain; i += kPiece) StorePiece(moved + end + i, spaces);
     }
+    moved += gain;
+    from = end;
+  }
+  for (; k < count; ++k) {
+    const std::size_t end = bound[2 * k + 1];
+    const std::size_t gain = added[k];
+    CopyText(moved + from, text + from, end - from);
+    PutSpaces(moved + end, gain);
     moved += gain;
     from = end;
   }

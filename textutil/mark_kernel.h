@@ -9,7 +9,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "textutil/chars.h"
 #include "textutil/simd.h"
 
 namespace tavo {
@@ -56,6 +58,17 @@ using portable::MarkBytes;
 
 using mark_kernel::MarkBytes;
 
+/// The first Ctrl-Z among the `size` bytes at `bytes`, or `size`. The one byte that the marks
+/// leave to a search of its own: a Ctrl-Z ends the input, so each read is searched for it as it
+/// comes in, before the lines of a block are known and marked; the library's memchr is the
+/// vector search of the system.
+inline std::size_t FindCtrlZ(const unsigned char* bytes, std::size_t size) {
+  const void* const found = std::memchr(bytes, kCtrlZ, size);
+  return found != nullptr
+             ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes)
+             : size;
+}
+
 /// The 64 marks of `kind` that stand for the bytes from `at` on, byte `at` as bit 0. `at` is at
 /// most 64 beyond the number of bytes marked; bits beyond them are clear.
 inline std::uint64_t MarksFrom(const MarkWord* marks, std::size_t at, MarkKind kind) {
@@ -71,8 +84,8 @@ constexpr std::uint64_t LowBits(std::size_t count) {
 }
 
 /// The first byte in [from, to) whose mark of `kind` is `marked`, or `to`.
-inline std::size_t FindMark(const MarkWord* marks, std::size_t from, std::size_t to,
-                            MarkKind kind, bool marked) {
+inline std::size_t FindMark(const MarkWord* marks, std::size_t from, std::size_t to, MarkKind kind,
+                            bool marked) {
   const std::uint64_t flip = marked ? 0 : ~std::uint64_t{0};
   for (std::size_t at = from; at < to; at += kMarkWordBits) {
     const std::uint64_t bits = MarksFrom(marks, at, kind) ^ flip;

@@ -21,12 +21,6 @@ std::optional<CodePage> CodePageNamed(std::string_view word) {
   return std::nullopt;
 }
 
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '"');
-  (quoted += text) += '"';
-  return quoted;
-}
-
 constexpr std::string_view kUsageLines[] = {
     "Usage: tavo-view [--color[=WHEN]] [--true-color] [--codepage=PAGE] [--text-only]",
     "                 [--html] [--format[=OPTIONS]] [--no-pager] [FILE]",
@@ -68,14 +62,17 @@ constexpr std::string_view kHelpLines[] = {
 
 }  // namespace
 
-std::string ParseViewOptions(const std::vector<std::string>& parameters, ViewOptions& options) {
+std::vector<ConsolePiece> ParseViewOptions(const std::vector<std::string>& parameters,
+                                           ViewOptions& options) {
   bool fileGiven = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string& parameter = parameters[i];
     const std::string_view word = parameter;
     if (optionsEnded || word == platform::kStandardStream || !word.starts_with("-")) {
-      if (fileGiven) return "Only one FILE can be shown: " + Quoted(word) + " is a second one.";
+      if (fileGiven) {
+        return {"Only one FILE can be shown: \"", Outside{word}, "\" is a second one."};
+      }
       options.inputName = parameter;
       fileGiven = true;
       continue;
@@ -91,21 +88,21 @@ std::string ParseViewOptions(const std::vector<std::string>& parameters, ViewOpt
     if (name == "--color" || name == "--colour") {
       const std::optional<ColourMode> mode = value ? ColourModeNamed(*value) : ColourMode::kAlways;
       if (!mode) {
-        return std::string(name) + " takes auto, always or never, not " + Quoted(*value) + ".";
+        return {Outside{name}, " takes auto, always or never, not \"", Outside{*value}, "\"."};
       }
       options.colour = *mode;
     } else if (name == "--codepage") {
       // Its value is required, so it may also come as the next parameter.
       if (!value && i + 1 < parameters.size()) value = parameters[++i];
-      if (!value) return "--codepage needs a value: 437 or 850.";
+      if (!value) return {"--codepage needs a value: 437 or 850."};
       const std::optional<CodePage> page = CodePageNamed(*value);
-      if (!page) return "--codepage takes 437 or 850, not " + Quoted(*value) + ".";
+      if (!page) return {"--codepage takes 437 or 850, not \"", Outside{*value}, "\"."};
       options.codePage = *page;
     } else if (name == "--format") {
       options.formatText = std::string(value.value_or(std::string_view()));
     } else if (name == "--text-only" || name == "--html" || name == "--true-color" ||
                name == "--no-pager" || name == "--help" || name == "--version") {
-      if (value) return std::string(name) + " takes no value.";
+      if (value) return {Outside{name}, " takes no value."};
       if (name == "--text-only") options.textOnly = true;
       if (name == "--html") options.html = true;
       if (name == "--true-color") options.trueColour = true;
@@ -115,7 +112,7 @@ std::string ParseViewOptions(const std::vector<std::string>& parameters, ViewOpt
         return {};
       }
     } else {
-      return "Unknown option " + Quoted(word) + ".";
+      return {"Unknown option \"", Outside{word}, "\"."};
     }
   }
   return {};

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/console.h"
 #include "textio/platform.h"
 #include "view/code_pages.h"
 #include "view/render.h"
@@ -36,9 +37,11 @@ struct ViewOptions {
 };
 
 /// Reads the parameters (parameter 1 onward) in order into `options`. `--help` and `--version`
-/// end the reading there. Gives the empty text, or the message of the first usage error: an
-/// unknown option, a value an option does not take, a missing value, a second FILE.
-std::string ParseViewOptions(const std::vector<std::string>& parameters, ViewOptions& options);
+/// end the reading there. Gives no pieces, or the console line of the first usage error: an
+/// unknown option, a value an option does not take, a missing value, a second FILE, the
+/// parameter text it repeats as outside text, a view into `parameters`.
+std::vector<ConsolePiece> ParseViewOptions(const std::vector<std::string>& parameters,
+                                           ViewOptions& options);
 
 /// The text of `--help`, each line followed by `lineEnd`.
 std::string ViewHelpText(std::string_view lineEnd);

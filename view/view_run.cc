@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,7 +154,8 @@ int ShowFile(const ViewOptions& options) {
   settings.textOnly = options.textOnly;
   settings.trueColour = WritesTrueColour(options, variables);
   settings.lineEnd = kSystemLineEnd;
-  const LineRenderer renderer = MakeLineRenderer(settings);
+  // The glyph table, 2 KiB, is kept off the stack, which a process may have little of.
+  const std::unique_ptr<const LineRenderer> renderer(new LineRenderer(MakeLineRenderer(settings)));
   // Lines typed at the terminal would go to the pager and to the input by turns: no pager then.
   const bool typedInput = source.file.borrowed && platform::StandardInputIsTerminal();
   platform::Pager pager;
@@ -170,8 +172,8 @@ int ShowFile(const ViewOptions& options) {
   platform::IoResult shown;
   if (html) shown = Append(output, HtmlPageStart(title, settings.lineEnd));
   if (shown) {
-    shown = formatted ? ShowFormatted(source, buffer, run.format, held, counts, renderer, output)
-                      : ShowLines(source, buffer, renderer, output);
+    shown = formatted ? ShowFormatted(source, buffer, run.format, held, counts, *renderer, output)
+                      : ShowLines(source, buffer, *renderer, output);
   }
   if (shown && html) shown = Append(output, HtmlPageEnd(settings.lineEnd));
   if (shown) shown = FlushOutput(output);
@@ -240,8 +242,8 @@ int RunView(std::span<const std::string_view> parameters) {
   const std::string_view lineEnd = kSystemLineEnd;
   ViewOptions options;
   const std::vector<std::string> words(parameters.begin(), parameters.end());
-  if (const std::string error = ParseViewOptions(words, options); !error.empty()) {
-    WriteConsoleLine({std::string_view(error)});
+  if (const std::vector<ConsolePiece> error = ParseViewOptions(words, options); !error.empty()) {
+    WriteConsolePieces(error, true);
     const std::string usage = ViewUsageText(lineEnd);
     const std::string_view pieces[] = {usage};
     platform::WriteConsole(pieces);

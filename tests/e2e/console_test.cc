@@ -1,6 +1,7 @@
 // End-to-end: what a run writes on the console, line by line, and its exit status, for command
-// lines a user types: names as typed, the quiet option, and the warnings for what was cut, left
-// out or passed over.
+// lines a user types: names as typed, the quiet option, the warnings for what was cut, left out
+// or passed over, and names and option text from outside in their console form, in the messages
+// of tavo and of tavo-view.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@ namespace tavo {
 namespace {
 
 using testing::BinaryResult;
+using testing::BinaryRun;
 using testing::Console;
 using testing::kBanner;
 using testing::MaskSeconds;
@@ -151,6 +153,110 @@ TEST(ConsoleTest, CommandLinesGiveTheirStatusAndConsoleLines) {
     if (testing::kOnWindows && c.status == 1) console = console.substr(0, c.console.size());
     EXPECT_EQ(console, c.console);
     EXPECT_EQ(result.standardOutput, "");
+  }
+}
+
+// A name or a piece of option text, the console form of it and that of its capitals (tavo
+// reads option text in capitals). A name with these bytes cannot be passed to a Windows program
+// or made there: the test passes every row to each message where the system lets it.
+struct OutsideCase {
+  const char* name;
+  std::string text;
+  std::string shown;
+  std::string shownInCapitals;
+  bool passedOnWindows = true;  // valid UTF-8, which a Windows command line carries unchanged
+  bool fileOnWindows = false;   // a name Windows can give a file
+};
+
+std::vector<OutsideCase> OutsideCases() {
+  std::vector<OutsideCase> cases = {
+      {"OSC 52 in a name", "x\x1B]52;c;SGVsbG8=\x07.txt", "x\\x1B]52;c;SGVsbG8=\\x07.txt",
+       "X\\x1B]52;C;SGVSBG8=\\x07.TXT"},
+      {"screen cleared", "/\x1B[2J", "/\\x1B[2J", "/\\x1B[2J"},
+      {"title set", "nofile\x1B[2J\x1B]0;pwn\x07", "nofile\\x1B[2J\\x1B]0;pwn\\x07",
+       "NOFILE\\x1B[2J\\x1B]0;PWN\\x07"},
+      {"tab", "tab\tx", "tab\\x09x", "TAB\\x09X"},
+      {"DEL", "del\x7F", "del\\x7F", "DEL\\x7F", true, true},
+      {"lone CSI", "csi\x9Bm", "csi\\x9Bm", "CSI\\x9BM", false},
+      {"CSI in UTF-8", "csi\xC2\x9Bm", "csi\\xC2\\x9Bm", "CSI\\xC2\\x9BM", true, true},
+      {"UTF-8 name", "přehled-ě.txt", "přehled-ě.txt", "PřEHLED-ě.TXT", true, true},
+      {"Latin-1 name", "caf\xE9.txt", "caf\xE9.txt", "CAF\xE9.TXT", false},
+      {"Windows path", "C:\\dir\\f.txt", "C:\\dir\\f.txt", "C:\\DIR\\F.TXT"},
+  };
+  // Every C0 byte but NUL, which no command line can carry, in one name.
+  OutsideCase c0{"every C0 byte", "c0<", "c0<", "C0<"};
+  for (int byte = 1; byte < 0x20; ++byte) {
+    const char hex[] = "0123456789ABCDEF";
+    c0.text += static_cast<char>(byte);
+    for (std::string* shown : {&c0.shown, &c0.shownInCapitals}) {
+      *shown += std::string("\\x") + hex[byte >> 4] + hex[byte & 0xF];
+    }
+  }
+  c0.text += ">";
+  c0.shown += ">";
+  c0.shownInCapitals += ">";
+  cases.push_back(c0);
+  return cases;
+}
+
+// The first line of a message, and the system's reason behind it, which only POSIX systems
+// word alike.
+void ExpectMessage(const BinaryResult& result, int status, const std::string& message,
+                   const std::string& reason) {
+  EXPECT_EQ(result.exitStatus, status);
+  const std::string line = Console(message + "\n");
+  if (testing::kOnWindows) {
+    EXPECT_EQ(result.standardError.substr(0, line.size()), line);
+  } else {
+    EXPECT_EQ(result.standardError, line + Console(reason));
+  }
+}
+
+TEST(ConsoleTest, OutsideTextInItsConsoleFormInEveryMessage) {
+  const std::string kMissing = "No such file or directory.\n";
+  const std::string kViewUsage =
+      "Usage: tavo-view [--color[=WHEN]] [--true-color] [--codepage=PAGE] [--text-only]\n"
+      "                 [--html] [--format[=OPTIONS]] [--no-pager] [FILE]\n"
+      "Try tavo-view --help for more.\n";
+  for (const OutsideCase& c : OutsideCases()) {
+    SCOPED_TRACE(c.name);
+    if (testing::kOnWindows && !c.passedOnWindows) continue;
+    ScopedTempDir dir;
+    WriteFixtures(dir);
+    const auto tavo = [&](std::vector<std::string> arguments) {
+      return testing::RunTavoBinary(testing::InDir(dir, std::move(arguments)));
+    };
+    const auto view = [&](std::vector<std::string> arguments) {
+      BinaryRun run = testing::InDir(dir, std::move(arguments));
+      run.program = TAVO_VIEW_BINARY;
+      return testing::RunTavoBinary(run);
+    };
+    ExpectMessage(tavo({c.text, "out.txt", "/Q"}), 1, "File " + c.shown + " not found.", kMissing);
+    ExpectMessage(tavo({"guide.txt", "nodir/" + c.text, "/Q"}), 2,
+                  "Unable to create nodir/" + c.shown + ".", kMissing);
+    // As option text, and as the value of /J: where no '/' or space ends it first.
+    std::vector<std::string> options = {"guide.txt", "out.txt", "/Q", c.text};
+    std::string warnings = "Options not understood: " + c.shownInCapitals + ".\n";
+    if (c.text.find_first_of("/ ") == std::string::npos) {
+      options.push_back("/J:" + c.text);
+      warnings += "Option /J: value " + c.shownInCapitals + " is not a number from 0 to 255.\n";
+    }
+    const BinaryResult warned = tavo(options);
+    EXPECT_EQ(warned.exitStatus, 0);
+    EXPECT_EQ(warned.standardError, Console(warnings));
+    ExpectMessage(view({c.text}), 1, "File " + c.shown + " not found.", kMissing);
+    const BinaryResult unknown = view({"--" + c.text});
+    EXPECT_EQ(unknown.exitStatus, 64);
+    EXPECT_EQ(unknown.standardError,
+              Console("Unknown option \"--" + c.shown + "\".\n" + kViewUsage));
+    // The "Processing" line of a file by that name, where the system can make one.
+    const bool makeable =
+        c.text.find('/') == std::string::npos && (!testing::kOnWindows || c.fileOnWindows);
+    if (!makeable) continue;
+    WriteBytes(dir.Path(c.text), "one\r\n");
+    const BinaryResult processed = tavo({c.text, "out.txt"});
+    EXPECT_EQ(processed.exitStatus, 0);
+    EXPECT_EQ(MaskSeconds(processed.standardError), NormalRun(c.shown, "out.txt", 1));
   }
 }
 

@@ -178,21 +178,11 @@ TEST(SameFileTest, DeviceNamedTwiceIsNoFileFormattedIntoItself) {
   }
 }
 
-// GCC says so with a macro, clang through __has_feature.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TAVO_SHADOW_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TAVO_SHADOW_SANITIZER 1
-#endif
-
 TEST(MemoryTest, RunWithoutItsMemoryLeavesTheOutputUntouched) {
-#if defined(TAVO_SHADOW_SANITIZER)
-  GTEST_SKIP() << "The sanitizer's shadow memory takes more address space than any limit here "
-                  "allows";
-#else
+  if (testing::kShadowSanitizer) {
+    GTEST_SKIP() << "The sanitizer's shadow memory takes more address space than any limit here "
+                    "allows";
+  }
   if (testing::kOnWindows) GTEST_SKIP() << "Windows has no address-space limit per process";
   ScopedTempDir dir;
   WriteBytes(dir.Path("in.txt"), "one two three\r\nfour five\r\n");
@@ -219,7 +209,6 @@ TEST(MemoryTest, RunWithoutItsMemoryLeavesTheOutputUntouched) {
   EXPECT_EQ(result.standardError,
             kBanner + Console("Processing in.txt into out.txt\n\nNot enough memory.\n\n"));
   EXPECT_EQ(ReadBytes(dir.Path("out.txt")), kept);
-#endif
 }
 
 }  // namespace

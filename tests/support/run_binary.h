@@ -24,9 +24,19 @@ struct BinaryRun {
   std::optional<std::string> appendOutputTo;  // standard output opened as `>> path`
   std::optional<long> fileSizeLimit;      // RLIMIT_FSIZE in bytes, SIGXFSZ at its default (POSIX)
   std::optional<long> addressSpaceLimit;  // RLIMIT_AS in bytes (POSIX)
+  std::optional<long> stackLimit;         // RLIMIT_STACK in bytes (POSIX)
+  // The stack's top where the system puts it without randomising the address space, so that a
+  // run has the same room below its environment every time (Linux). A system that refuses it
+  // ends the run before it starts, with status kSetupRefused.
+  bool fixedStackTop = false;
+  bool oneCpu = false;            // bound to one of the CPUs the test may use (Linux)
+  bool emptyEnvironment = false;  // no environment variables at all, `environment` aside
   // Variables set in the program's environment, or, without a value, taken out of it.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
+
+/// The exit status of a run whose setup the system refused.
+inline constexpr int kSetupRefused = 125;
 
 struct BinaryResult {
   int exitStatus = -1;        // -1 when the process did not exit normally

@@ -1,10 +1,14 @@
 #include <fcntl.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/personality.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +31,9 @@ struct ChildEnvironment {
 
   explicit ChildEnvironment(const BinaryRun& run) {
     std::vector<std::string> base;
-    for (char** entry = environ; *entry != nullptr; ++entry) base.emplace_back(*entry);
+    for (char** entry = environ; !run.emptyEnvironment && *entry != nullptr; ++entry) {
+      base.emplace_back(*entry);
+    }
     entries = ChangedEnvironment(base, run, false);
     for (std::string& entry : entries) pointers.push_back(entry.data());
     pointers.push_back(nullptr);
@@ -85,7 +91,32 @@ void WriteAll(int fd, const std::string& bytes) {
                        static_cast<rlim_t>(*run.addressSpaceLimit)};
     setrlimit(RLIMIT_AS, &limit);
   }
+  if (run.fixedStackTop || run.oneCpu) {
+#if defined(__linux__)
+    const int persona = personality(0xffffffff);
+    if (run.fixedStackTop && (persona == -1 || personality(persona | ADDR_NO_RANDOMIZE) == -1)) {
+      _exit(kSetupRefused);
+    }
+    cpu_set_t allowed;
+    if (run.oneCpu && sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(kSetupRefused);
+    for (int cpu = 0; run.oneCpu && cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(kSetupRefused);
+      break;
+    }
+#else
+    _exit(kSetupRefused);
+#endif
+  }
   if (chdir(run.workingDirectory.c_str()) != 0) _exit(126);
+  // Last, as this process itself runs on the stack it limits.
+  if (run.stackLimit) {
+    const rlimit limit{static_cast<rlim_t>(*run.stackLimit), static_cast<rlim_t>(*run.stackLimit)};
+    setrlimit(RLIMIT_STACK, &limit);
+  }
   execve(program, argv, envp);
   _exit(127);
 }

@@ -99,6 +99,9 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   if (run.fileSizeLimit) throw std::runtime_error("Windows has no file-size limit per process");
   if (run.addressSpaceLimit)
     throw std::runtime_error("Windows has no address-space limit per process");
+  if (run.stackLimit || run.fixedStackTop || run.oneCpu || run.emptyEnvironment) {
+    throw std::runtime_error("the stack, CPU and environment settings are POSIX ones");
+  }
   ScopedTempDir capture;
   std::wstring commandLine;
   const std::string program = run.program.value_or(TAVO_BINARY);

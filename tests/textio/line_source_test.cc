@@ -229,6 +229,10 @@ TEST(ReadBlockTest, ReadsOnBehindACtrlZAndCountsWhatItLeftOut) {
       {"a long rest",
        std::string("a\x1a") + std::string(200'000, 'r'),
        {true, false, 200'000, true}},
+      // The block's last byte: the rest is read through a few bytes, to its last one.
+      {"a long rest behind a full block",
+       std::string(kLeastBlockSize - 3, 'a') + "\r\n\x1a" + std::string(5'000, '\x1a') + "r",
+       {true, true, 5'001, true}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

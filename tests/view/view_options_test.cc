@@ -10,6 +10,17 @@
 namespace tavo {
 namespace {
 
+// A usage error's pieces as one text, with each outside piece in braces.
+std::string Spelled(const std::vector<ConsolePiece>& pieces) {
+  std::string text;
+  for (const ConsolePiece& piece : pieces) {
+    if (piece.outside) text += '{';
+    text += piece.text;
+    if (piece.outside) text += '}';
+  }
+  return text;
+}
+
 TEST(ParseViewOptionsTest, ReadsOptionsAndTheFile) {
   const struct {
     const char* name;
@@ -44,7 +55,7 @@ TEST(ParseViewOptionsTest, ReadsOptionsAndTheFile) {
   };
   for (const auto& c : kCases) {
     ViewOptions options;
-    EXPECT_EQ(ParseViewOptions(c.parameters, options), "") << c.name;
+    EXPECT_TRUE(ParseViewOptions(c.parameters, options).empty()) << c.name;
     EXPECT_EQ(options.action, c.expected.action) << c.name;
     EXPECT_EQ(options.inputName, c.expected.inputName) << c.name;
     EXPECT_EQ(options.colour, c.expected.colour) << c.name;
@@ -57,30 +68,34 @@ TEST(ParseViewOptionsTest, ReadsOptionsAndTheFile) {
   }
 }
 
+// The message of each usage error, the parameter text it repeats in braces: the console shows
+// that part as outside text.
 TEST(ParseViewOptionsTest, UsageErrors) {
   const struct {
     std::vector<std::string> parameters;
     const char* message;
   } kCases[] = {
-      {{"--bogus"}, "Unknown option \"--bogus\"."},
-      {{"-h"}, "Unknown option \"-h\"."},
-      {{"--colors"}, "Unknown option \"--colors\"."},
-      {{"--color=sometimes"}, "--color takes auto, always or never, not \"sometimes\"."},
-      {{"--color="}, "--color takes auto, always or never, not \"\"."},
-      {{"--codepage=1252"}, "--codepage takes 437 or 850, not \"1252\"."},
+      {{"--bogus"}, "Unknown option \"{--bogus}\"."},
+      {{"-h"}, "Unknown option \"{-h}\"."},
+      {{"--colors"}, "Unknown option \"{--colors}\"."},
+      {{"--color=sometimes"}, "{--color} takes auto, always or never, not \"{sometimes}\"."},
+      {{"--colour=x"}, "{--colour} takes auto, always or never, not \"{x}\"."},
+      {{"--color="}, "{--color} takes auto, always or never, not \"{}\"."},
+      {{"--codepage=1252"}, "--codepage takes 437 or 850, not \"{1252}\"."},
+      {{"--codepage", "1252"}, "--codepage takes 437 or 850, not \"{1252}\"."},
       {{"--codepage"}, "--codepage needs a value: 437 or 850."},
-      {{"--html=yes"}, "--html takes no value."},
-      {{"--no-pager=1"}, "--no-pager takes no value."},
-      {{"--true-color=always"}, "--true-color takes no value."},
-      {{"--formats"}, "Unknown option \"--formats\"."},
-      {{"--help=me"}, "--help takes no value."},
-      {{"a", "b"}, "Only one FILE can be shown: \"b\" is a second one."},
-      {{"a", "-"}, "Only one FILE can be shown: \"-\" is a second one."},
-      {{"--bogus", "--help"}, "Unknown option \"--bogus\"."},
+      {{"--html=yes"}, "{--html} takes no value."},
+      {{"--no-pager=1"}, "{--no-pager} takes no value."},
+      {{"--true-color=always"}, "{--true-color} takes no value."},
+      {{"--formats"}, "Unknown option \"{--formats}\"."},
+      {{"--help=me"}, "{--help} takes no value."},
+      {{"a", "b"}, "Only one FILE can be shown: \"{b}\" is a second one."},
+      {{"a", "-"}, "Only one FILE can be shown: \"{-}\" is a second one."},
+      {{"--bogus", "--help"}, "Unknown option \"{--bogus}\"."},
   };
   for (const auto& c : kCases) {
     ViewOptions options;
-    EXPECT_EQ(ParseViewOptions(c.parameters, options), c.message) << c.parameters[0];
+    EXPECT_EQ(Spelled(ParseViewOptions(c.parameters, options)), c.message) << c.parameters[0];
   }
 }
 
