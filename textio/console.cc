@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "textutil/utf8.h"
+
 namespace tavo {
 
 namespace {
@@ -25,34 +27,6 @@ constexpr auto kEscapes = [] {
   return table;
 }();
 
-bool Continues(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the well-formed UTF-8 sequence at the front of `text`, or 0 where none starts.
-std::size_t SequenceAt(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte, narrowed after four of the leads
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong below
-    if (lead == 0xED) high = 0x9F;  // surrogates above
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong below
-    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF above
-  }
-  if (length == 0 || text.size() < length) return 0;
-  const auto second = static_cast<unsigned char>(text[1]);
-  if (second < low || second > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!Continues(static_cast<unsigned char>(text[i]))) return 0;
-  }
-  return length;
-}
-
 // The bytes at the front of `text` that show as they stand: 0 when its first byte is escaped.
 std::size_t ShownAtFront(std::string_view text) {
   std::size_t shown = 0;
@@ -62,7 +36,7 @@ std::size_t ShownAtFront(std::string_view text) {
     if (byte < kFirstPrintable || byte == kDelete) {
       length = 0;
     } else if (byte >= 0x80) {
-      length = SequenceAt(text.substr(shown));
+      length = Utf8SequenceAt(text.substr(shown));
       // C2 80 to C2 9F, a C1 control: the lead is escaped, and behind it the second byte,
       // which then continues nothing.
       if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[shown + 1]) < 0xA0) {

@@ -7,6 +7,7 @@
 #include "format/visible_width.h"
 #include "textutil/chars.h"
 #include "textutil/simd.h"
+#include "textutil/utf8.h"
 
 namespace tavo {
 
@@ -346,38 +347,15 @@ std::string_view HtmlEscape(char32_t c) {
 constexpr char32_t kReplacement = 0xFFFD;
 
 // The next character of `text` from `i` on, moving `i` past it; a byte that does not start a
-// valid UTF-8 sequence gives U+FFFD and moves on by one.
+// well-formed UTF-8 sequence gives U+FFFD and moves on by one.
 char32_t NextCharacter(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  const int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
-                    : lead >= 0xE0 && lead <= 0xEF ? 2
-                    : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                   : -1;
-  if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+  const std::size_t length = Utf8SequenceAt(text.substr(i));
+  if (length == 0) {
     ++i;
     return kReplacement;
   }
-  char32_t c = lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    const unsigned char next = byte(i + k);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and codes beyond U+10FFFF are no valid characters.
-  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-    ++i;
-    return kReplacement;
-  }
-  i += static_cast<std::size_t>(extra) + 1;
+  const char32_t c = DecodeUtf8(text.substr(i), length);
+  i += length;
   return c;
 }
 
