@@ -1,11 +1,12 @@
-# Runs FUZZER for SECONDS seconds over the seed corpus SEEDS, on inputs of at most MAX_LEN bytes.
+# Runs FUZZER on RUNS inputs, from the seed corpus SEEDS on, of at most MAX_LEN bytes, its random
+# choices made from a fixed seed.
 # libFuzzer writes new inputs into the first corpus directory it is given, so that is a fresh
 # scratch directory and the seeds come second, read only; crash files go to the scratch directory
 # too.
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/corpus)
 execute_process(
-  COMMAND ${FUZZER} -max_total_time=${SECONDS} -max_len=${MAX_LEN} -print_final_stats=1
+  COMMAND ${FUZZER} -runs=${RUNS} -seed=1 -max_len=${MAX_LEN} -print_final_stats=1
           -artifact_prefix=${SCRATCH}/ ${SCRATCH}/corpus ${SEEDS}
   WORKING_DIRECTORY ${SCRATCH}
   RESULT_VARIABLE status)

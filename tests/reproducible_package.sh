@@ -13,8 +13,9 @@ results=${1:-}
 # shellcheck source=tests/twin_builds.sh
 source "$(dirname "${BASH_SOURCE[0]}")/twin_builds.sh"
 
-# The source and binary packages land in each clone's parent.
-twin_builds reproducible_package dpkg-buildpackage -us -uc -j4
+# The source and binary packages land in each clone's parent. Each build runs as many jobs as
+# the machine has CPUs (-jauto), its test suite included.
+twin_builds reproducible_package dpkg-buildpackage -us -uc -jauto
 
 first_dir=$(dirname "$first")
 second_dir=$(dirname "$second")
