@@ -37,20 +37,29 @@ for value in $(seq 0 255); do printf "\\$(printf %03o "$value")"; done >"$seed/b
 run_case() {
   local name="$1" input="$2" append="$3"
   shift 3
-  local side command
+  local side command attempt
   for side in reference other; do
     local dir="$scratch/$name/$side"
-    mkdir -p "$dir"
-    cp -R "$seed/." "$dir/files"
     if [[ "$side" == reference ]]; then command=("${reference[@]}"); else command=("${other[@]}"); fi
     local status=0
-    if [[ -n "$append" ]]; then
-      (cd "$dir/files" && "${command[@]}" "$@" <"${input:-/dev/null}" >>"$append" \
-        2>"$dir/stderr") || status=$?
-    else
-      (cd "$dir/files" && "${command[@]}" "$@" <"${input:-/dev/null}" >"$dir/stdout" \
-        2>"$dir/stderr") || status=$?
-    fi
+    # An emulator on a loaded machine now and then ends a program as it starts, with status 1
+    # and nothing on the console, which tavo never does (status 1 says which input is missing):
+    # such a run is made once more, from the case's files as they were.
+    for attempt in 1 2; do
+      rm -rf "$dir"
+      mkdir -p "$dir"
+      cp -R "$seed/." "$dir/files"
+      status=0
+      if [[ -n "$append" ]]; then
+        (cd "$dir/files" && "${command[@]}" "$@" <"${input:-/dev/null}" >>"$append" \
+          2>"$dir/stderr") || status=$?
+      else
+        (cd "$dir/files" && "${command[@]}" "$@" <"${input:-/dev/null}" >"$dir/stdout" \
+          2>"$dir/stderr") || status=$?
+      fi
+      [[ "$status" -eq 1 && ! -s "$dir/stderr" && "$attempt" -eq 1 ]] || break
+      echo "again: $name ($side ended with status 1 and no console text)"
+    done
     echo "$status" >"$dir/status"
     sed -E -i -e 's/\r$//' -e 's/ lines in [ 0-9]+\.[0-9]{2} seconds/ lines in S seconds/' \
       -e '/(not found\.|^Unable to create .*\.|^Disk IO Error\.)$/{n;s/.*/REASON/}' "$dir/stderr"

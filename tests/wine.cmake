@@ -10,8 +10,10 @@ find_program(TAVO_WINESERVER wineserver HINTS ${wine_directory} NO_CMAKE_FIND_RO
 set(TAVO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(wine_settings ${CMAKE_COMMAND} -E env WINEPREFIX=${TAVO_WINE_PREFIX} WINEDEBUG=-all
                   WINEDLLOVERRIDES=mscoree,mshtml=)
-# Taken by the test programs defined after this, and so by their listings and their tests.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_settings} ${TAVO_WINE})
+# Taken by the test programs defined after this, and so by their listings and their tests: each
+# runs through wine_run.sh, which runs it once more when Wine ended it silently as it started.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_settings} ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh
+    ${TAVO_WINE})
 
 set(TAVO_WINE_RUN ${CMAKE_CROSSCOMPILING_EMULATOR})
 set(TAVO_WINESERVER_RUN ${wine_settings} ${TAVO_WINESERVER})
