@@ -364,6 +364,14 @@ testing::AssertionResult AgreesWithReference(const ShortString& line, int target
          << Quoted(into);
 }
 
+// The line of 'a' and ' ' that the bits of `bits` spell, the lowest first, a set bit a space.
+ShortString LettersAndSpaces(int length, unsigned bits) {
+  ShortString line;
+  line.length = static_cast<std::uint8_t>(length);
+  for (int i = 0; i < length; ++i) line.chars[i] = (bits >> i) & 1 ? ' ' : 'a';
+  return line;
+}
+
 // Every line of 'a' and ' ' up to this length, each to every target up to this far beyond it.
 constexpr int kExhaustiveLength = 12;
 constexpr int kTargetsBeyondLength = 10;
@@ -372,11 +380,37 @@ TEST(JustifyReferenceTest, EveryShortLineOfLettersAndSpaces) {
   long cases = 0;
   for (int length = 0; length <= kExhaustiveLength; ++length) {
     for (unsigned bits = 0; bits < (1u << length); ++bits) {
-      ShortString line;
-      line.length = static_cast<std::uint8_t>(length);
-      for (int i = 0; i < length; ++i) line.chars[i] = (bits >> i) & 1 ? ' ' : 'a';
+      const ShortString line = LettersAndSpaces(length, bits);
       for (int target = 0; target <= length + kTargetsBeyondLength; ++target) {
         for (JustifyType strategy : kAllCodes) {
+          ASSERT_TRUE(AgreesWithReference(line, target, strategy));
+          ++cases;
+        }
+      }
+    }
+  }
+  RecordProperty("cases", std::to_string(cases));
+}
+
+// The fills take many passes at once where the middle of the line keeps to the same place among
+// the runs, and follow the middle from run to run: every line of 'a' and ' ' up to this length,
+// to every target from just beyond the reach of the test above to this far beyond the length,
+// and to the last two targets there are, where runs grow many times their width.
+constexpr int kFarLength = 9;
+constexpr int kFarBeyondLength = 48;
+
+TEST(JustifyReferenceTest, EveryShortLineToFarTargets) {
+  long cases = 0;
+  for (int length = 0; length <= kFarLength; ++length) {
+    for (unsigned bits = 0; bits < (1u << length); ++bits) {
+      const ShortString line = LettersAndSpaces(length, bits);
+      std::vector<int> targets = {kMaxShortLength - 1, kMaxShortLength};
+      for (int target = length + kTargetsBeyondLength + 1; target <= length + kFarBeyondLength;
+           ++target) {
+        targets.push_back(target);
+      }
+      for (int target : targets) {
+        for (JustifyType strategy : kStrategies) {
           ASSERT_TRUE(AgreesWithReference(line, target, strategy));
           ++cases;
         }
