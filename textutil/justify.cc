@@ -247,8 +247,8 @@ void FillC(Gaps& gaps) {
   // A line of three characters or fewer starts its left cursor at position 1; a left cursor that
   // widens a first run starting at position 1 or 2 stands there afterwards. Either sets left-stop
   // at its next turn: the first pass is the last.
-  bool lastPassNext = c.length <= 3 || (c.lo == 0 && StartIndex(gaps, 0) <= 1);
-  while (!lastPassNext) {
+  const bool stopsAtFirst = c.length <= 3 || (c.lo == 0 && StartIndex(gaps, 0) <= 1);
+  while (!stopsAtFirst) {
     const bool inRun = (c.region & 1) != 0;
     const int perPass = runs + (inRun ? 1 : 0);
     int alike = (c.target - c.length) / perPass;
@@ -257,20 +257,14 @@ void FillC(Gaps& gaps) {
     const int inFront = std::max(0, std::min(c.region >> 1, c.hi + 1) - c.lo);
     const int lowMoves = inFront;
     const int highMoves = inFront + (inRun ? 2 : 0);
-    // Mostly h keeps to the region up to the pass that ends the fill; the tests are true for a
-    // run of passes from this one, so the last of them tells.
-    const int endHalf = (c.length + alike * perPass) >> 1;
-    lastPassNext = c.low + alike * lowMoves <= endHalf && endHalf < c.high + alike * highMoves;
-    if (!lastPassNext) {
-      alike = std::min({alike, PassesWithHalfAtOrAbove(c.length, perPass, c.low, lowMoves),
-                        PassesWithHalfBelow(c.length, perPass, c.high, highMoves)});
-    }
+    alike = std::min({alike, PassesWithHalfAtOrAbove(c.length, perPass, c.low, lowMoves),
+                      PassesWithHalfBelow(c.length, perPass, c.high, highMoves)});
     c.passes += alike;
     c.length += alike * perPass;
     if (inRun) gaps.added[c.region >> 1] += alike;
     c.low += alike * lowMoves;
     c.high += alike * highMoves;
-    if (!lastPassNext) PlaceMiddle(gaps, c, c.length >> 1);
+    PlaceMiddle(gaps, c, c.length >> 1);
   }
   LastCentrePass(gaps, c, c.length >> 1);
   AddGains(gaps, c.lo, c.hi + 1, c.passes);
