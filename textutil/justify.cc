@@ -75,7 +75,8 @@ void AddToEight(Gaps& gaps, int first, int last, int spaces) {
 }
 
 // Counts `spaces` more gained by each of runs `first` to `last` - 1, already in the length. The
-// gains array has room for a word beyond the last run.
+// gains array has room for a word beyond the last run. Where it pays: a whole run of c10.txt
+// takes 1.6% fewer instructions than with a byte at a time (1009 a line, not 1025), 0.96x the time.
 void AddGains(Gaps& gaps, int first, int last, int spaces) {
   if (first >= last) return;
   // Most ranges are eight runs or fewer: the loop, which the compiler prepares at some cost, is
@@ -322,8 +323,12 @@ void WidenRun(Gaps& gaps, Outside& o, int k) {
 // so that it skips that whole too; and both while the back cursor's run lies behind the front
 // cursor's. Takes these rounds, up to the target, and places the cursors where they leave them:
 // the front cursor behind its last run, a place further for the back cursor's last turn, the back
-// cursor in front of its last run. Answers whether there were any.
+// cursor in front of its last run. Answers whether there were any. Where it pays: a whole run of
+// c10.txt takes 9.4% fewer instructions than with every turn one by one (1009 a line, not 1114),
+// 0.96x the time.
 bool TakeRoundsAwayFromMiddle(Gaps& gaps, Outside& o) {
+  // A round takes two runs; a line whose only run is a final single space has none for them.
+  if (o.lastBack < 1) return false;
   const int h = o.length >> 1;
   const int rounds = (o.target - o.length) / 2;
   // The runs of each cursor, their positions as at the start of the pass.
