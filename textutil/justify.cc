@@ -327,10 +327,10 @@ void WidenRun(Gaps& gaps, Outside& o, int k) {
 // c10.txt takes 9.4% fewer instructions than with every turn one by one (1009 a line, not 1114),
 // 0.96x the time.
 bool TakeRoundsAwayFromMiddle(Gaps& gaps, Outside& o) {
-  // A round takes two runs; a line whose only run is a final single space has none for them.
-  if (o.lastBack < 1) return false;
+  // Two runs a round, up to the target.
+  const int rounds = std::min((o.target - o.length) / 2, (o.lastBack + 1) / 2);
+  if (rounds == 0) return false;
   const int h = o.length >> 1;
-  const int rounds = (o.target - o.length) / 2;
   // The runs of each cursor, their positions as at the start of the pass.
   int front = 0;
   int frontGained = 0;
@@ -341,11 +341,10 @@ bool TakeRoundsAwayFromMiddle(Gaps& gaps, Outside& o) {
   int lastFront = 0;  // the last position of the front cursor's last run, and the first position
   int firstBack = 0;  // of the back cursor's
   int r = 0;
-  for (; r < rounds && front < back; ++r) {
+  while (r < rounds) {
     const int frontFirst = FirstOf(gaps, front, frontGained);
     const int frontLast = LastOf(gaps, front, frontGained);
     if (frontFirst > h || (frontLast > frontFirst && 2 * frontLast + 3 > o.length)) break;
-    if (r > 0 && 2 * firstBack < o.length + 2) break;
     const int backFirst = FirstOf(gaps, back, backGained);
     if (LastOf(gaps, back, backGained) > backFirst && backFirst < h) break;
     lastFront = frontLast;
@@ -355,11 +354,14 @@ bool TakeRoundsAwayFromMiddle(Gaps& gaps, Outside& o) {
     backGained -= gaps.added[back - 1];
     ++gaps.added[front++];
     ++gaps.added[back--];
+    ++r;
+    // The next round's back turn needs the run just widened to start beyond half.
+    if (2 * backFirst < o.length + 2) break;
   }
   if (r == 0) return false;
   o.length += 2 * r;
-  // The spaces just put in: the front cursor's in front of both runs; the back cursor's in front
-  // of neither, but where the back cursor's next run is the front cursor's last.
+  // The front cursor's spaces lie in front of both runs, the back cursor's behind them; where the
+  // back cursor's next run is the front cursor's last, one of the front cursor's is its own.
   o.front = {lastFront + r + 2, front, frontGained + r};
   o.back = {firstBack + r - 1, back, backGained + std::min(r, back)};
   return true;
