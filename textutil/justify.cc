@@ -78,7 +78,9 @@ void AddToEight(Gaps& gaps, int first, int last, int spaces) {
 // gains array has room for a word beyond the last run. Where it pays: a whole run of c10.txt
 // takes 1.6% fewer instructions than with a byte at a time (1009 a line, not 1025), 0.96x the time.
 void AddGains(Gaps& gaps, int first, int last, int spaces) {
-  if (first >= last) return;
+  // A word read where one was just written at another place waits for that write: no gain, no
+  // word (L and R add nothing a pass where the room is less than the runs).
+  if (first >= last || spaces == 0) return;
   // Most ranges are eight runs or fewer: the loop, which the compiler prepares at some cost, is
   // then left out.
   AddToEight(gaps, first, last, spaces);
