@@ -364,12 +364,17 @@ testing::AssertionResult AgreesWithReference(const ShortString& line, int target
          << Quoted(into);
 }
 
-// The line of 'a' and ' ' that the bits of `bits` spell, the lowest first, a set bit a space.
-ShortString LettersAndSpaces(int length, unsigned bits) {
-  ShortString line;
-  line.length = static_cast<std::uint8_t>(length);
-  for (int i = 0; i < length; ++i) line.chars[i] = (bits >> i) & 1 ? ' ' : 'a';
-  return line;
+// Every line of 'a' and ' ' up to `maxLength` characters.
+std::vector<ShortString> LinesOfLettersAndSpaces(int maxLength) {
+  std::vector<ShortString> lines;
+  for (int length = 0; length <= maxLength; ++length) {
+    for (unsigned bits = 0; bits < (1u << length); ++bits) {
+      ShortString& line = lines.emplace_back();
+      line.length = static_cast<std::uint8_t>(length);
+      for (int i = 0; i < length; ++i) line.chars[i] = (bits >> i) & 1 ? ' ' : 'a';
+    }
+  }
+  return lines;
 }
 
 // Every line of 'a' and ' ' up to this length, each to every target up to this far beyond it.
@@ -378,14 +383,11 @@ constexpr int kTargetsBeyondLength = 10;
 
 TEST(JustifyReferenceTest, EveryShortLineOfLettersAndSpaces) {
   long cases = 0;
-  for (int length = 0; length <= kExhaustiveLength; ++length) {
-    for (unsigned bits = 0; bits < (1u << length); ++bits) {
-      const ShortString line = LettersAndSpaces(length, bits);
-      for (int target = 0; target <= length + kTargetsBeyondLength; ++target) {
-        for (JustifyType strategy : kAllCodes) {
-          ASSERT_TRUE(AgreesWithReference(line, target, strategy));
-          ++cases;
-        }
+  for (const ShortString& line : LinesOfLettersAndSpaces(kExhaustiveLength)) {
+    for (int target = 0; target <= line.length + kTargetsBeyondLength; ++target) {
+      for (JustifyType strategy : kAllCodes) {
+        ASSERT_TRUE(AgreesWithReference(line, target, strategy));
+        ++cases;
       }
     }
   }
@@ -401,19 +403,15 @@ constexpr int kFarBeyondLength = 48;
 
 TEST(JustifyReferenceTest, EveryShortLineToFarTargets) {
   long cases = 0;
-  for (int length = 0; length <= kFarLength; ++length) {
-    for (unsigned bits = 0; bits < (1u << length); ++bits) {
-      const ShortString line = LettersAndSpaces(length, bits);
-      std::vector<int> targets = {kMaxShortLength - 1, kMaxShortLength};
-      for (int target = length + kTargetsBeyondLength + 1; target <= length + kFarBeyondLength;
-           ++target) {
-        targets.push_back(target);
-      }
-      for (int target : targets) {
-        for (JustifyType strategy : kStrategies) {
-          ASSERT_TRUE(AgreesWithReference(line, target, strategy));
-          ++cases;
-        }
+  for (const ShortString& line : LinesOfLettersAndSpaces(kFarLength)) {
+    std::vector<int> targets = {kMaxShortLength - 1, kMaxShortLength};
+    for (int beyond = kTargetsBeyondLength + 1; beyond <= kFarBeyondLength; ++beyond) {
+      targets.push_back(line.length + beyond);
+    }
+    for (int target : targets) {
+      for (JustifyType strategy : kStrategies) {
+        ASSERT_TRUE(AgreesWithReference(line, target, strategy));
+        ++cases;
       }
     }
   }
