@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "textutil/justify_kernel.h"
@@ -42,15 +43,6 @@ int Width(const Gaps& gaps, int k) {
   return EndIndex(gaps, k) - StartIndex(gaps, k) + gaps.added[k];
 }
 
-bool Short(const Gaps& gaps) { return gaps.length < gaps.target; }
-// As a shift: the length is never negative, which GCC cannot tell for a division.
-int Half(const Gaps& gaps) { return gaps.length >> 1; }
-
-void Widen(Gaps& gaps, int k) {
-  ++gaps.added[k];
-  ++gaps.length;
-}
-
 // A single space at the line's last position, where a forward search finds no gap.
 bool EndsInSingleSpace(const Gaps& gaps) {
   const int last = Count(gaps) - 1;
@@ -62,18 +54,51 @@ bool StartsWithSingleSpace(const Gaps& gaps) {
   return StartIndex(gaps, 0) == 0 && Width(gaps, 0) == 1;
 }
 
+// For n = 0 to 8, eight bytes of which the first n hold 1 and the others 0, as one word.
+constexpr std::array<std::uint64_t, 9> kOnesInFirst = [] {
+  std::array<std::uint64_t, 9> words{};
+  for (int n = 0; n <= 8; ++n) {
+    std::array<std::uint8_t, 8> bytes{};
+    for (int i = 0; i < n; ++i) bytes[i] = 1;
+    words[n] = std::bit_cast<std::uint64_t>(bytes);
+  }
+  return words;
+}();
+
+// Adds `spaces` to the gains of the up to eight runs from `first` on that come before `last`: a
+// word of gains at a time, as no gain reaches 256 and so none carries into the next.
+void AddToEight(Gaps& gaps, int first, int last, int spaces) {
+  std::uint64_t eight;
+  std::memcpy(&eight, gaps.added.data() + first, sizeof eight);
+  eight += kOnesInFirst[std::min(last - first, 8)] * static_cast<std::uint64_t>(spaces);
+  std::memcpy(gaps.added.data() + first, &eight, sizeof eight);
+}
+
+// Counts `spaces` more gained by each of runs `first` to `last` - 1, already in the length. The
+// gains array has room for a word beyond the last run. Where it pays: a whole run of c10.txt
+// takes 1.6% fewer instructions than with a byte at a time (1009 a line, not 1025), 0.96x the time.
+void AddGains(Gaps& gaps, int first, int last, int spaces) {
+  // A word read where one was just written at another place waits for that write: no gain, no
+  // word (L and R add nothing a pass where the room is less than the runs).
+  if (first >= last || spaces == 0) return;
+  // Most ranges are eight runs or fewer: the loop, which the compiler prepares at some cost, is
+  // then left out.
+  AddToEight(gaps, first, last, spaces);
+  if (last - first > 8) [[unlikely]] {
+    for (int k = first + 8; k < last; k += 8) AddToEight(gaps, k, last, spaces);
+  }
+}
+
 // Widens runs `first` to `last` - 1 once a pass until the line reaches the target; the pass
 // that reaches it widens the runs it meets first: from `first` on, or from `last` - 1 back.
 void WidenInPasses(Gaps& gaps, int first, int last, bool fromEnd) {
   const int runs = last - first;
   if (runs <= 0) return;
   const int room = gaps.target - gaps.length;
-  const int passes = room / runs;
   const int rest = room % runs;
   const int from = fromEnd ? last - rest : first;
-  for (int k = first; k < last; ++k) {
-    gaps.added[k] = static_cast<std::uint8_t>(passes + (k >= from && k < from + rest ? 1 : 0));
-  }
+  AddGains(gaps, first, last, room / runs);
+  AddGains(gaps, from, from + rest, 1);
   gaps.length = gaps.target;
 }
 
@@ -88,273 +113,338 @@ void FillR(Gaps& gaps) {
   WidenInPasses(gaps, StartsWithSingleSpace(gaps) ? 1 : 0, Count(gaps), true);
 }
 
-// Adds `spaces` to each of runs `first` to `last` - 1.
-void WidenEach(Gaps& gaps, int first, int last, int spaces) {
-  for (int k = first; k < last; ++k) gaps.added[k] += spaces;
-  gaps.length += std::max(0, last - first) * spaces;
+// The number of characters between runs k and k + 1, which no fill changes; behind the last run,
+// the characters behind it.
+int WordAfter(const Gaps& gaps, int k) {
+  return (k + 1 < Count(gaps) ? StartIndex(gaps, k + 1) : gaps.original) - EndIndex(gaps, k);
 }
 
-// FillC's middle h, placed among the runs: run m is the first that ends at or behind h, with
-// `shift` spaces gained in front of it and `gained` in it.
-struct Middle {
-  int m = 0;
-  int shift = 0;
-  int gained = 0;
+// Passes of the same shape, counted from the current one, that keep a test on half true. Each
+// pass adds `grow` to the length and `move` to the position x; the test holds for the current
+// pass. Half of length + q * grow is below x + q * move while q * (grow - 2 * move) is below
+// 2 * x - length, and at or above it while q * (2 * move - grow) is at most length - 2 * x.
+constexpr int kEveryPass = kMaxShortLength;
+
+int PassesWithHalfBelow(int length, int grow, int x, int move) {
+  const int closing = grow - 2 * move;
+  return closing <= 0 ? kEveryPass : (2 * x - length - 1) / closing + 1;
+}
+
+int PassesWithHalfAtOrAbove(int length, int grow, int x, int move) {
+  const int closing = 2 * move - grow;
+  return closing <= 0 ? kEveryPass : (length - 2 * x) / closing + 1;
+}
+
+// FillC, from the middle outward. A pass fixes the middle h = half; its right cursor widens the
+// runs behind h in order and its left cursor those in front, backward, taking turns, the right
+// one first; where one has no run left, the other goes on alone. The right cursor's first run is
+// the first that ends behind h, the left cursor's the last that starts at or in front of h: the
+// same run when h and h + 1 lie in it, which then gains two. So a pass that does not reach the
+// target widens every run a cursor can reach once: all but a single space at position 1, which no
+// backward search widens, and a final single space, which no forward search does; and the run
+// around h once more. Passes differ only in where h falls among the runs' first and last
+// positions, which the state follows from pass to pass; the passes that find h alike are taken at
+// once.
+//
+// The first and last positions of the runs, in order, bound the regions where h may fall:
+// boundary 2k + 1 is the first position of run k, boundary 2k + 2 its last, and boundaries 0 and
+// 2 * Count(gaps) + 1 lie far in front of and behind the line. In region i, from boundary i up to
+// boundary i + 1, the right cursor starts at run i / 2 and the left cursor at run (i - 1) / 2
+// (rounded down): an odd region lies within a run, the one both cursors widen.
+struct Centre {
+  int lo;  // the runs the cursors widen, lo to hi
+  int hi;
+  int length;
+  int target;
+  int passes;  // whole passes so far: each widened runs lo to hi once, and its middle run again
+  int region;
+  int low;  // the positions of the region's boundaries now
+  int high;
 };
 
-bool EndsInFront(const Gaps& gaps, const Middle& at, int h) {
-  return at.m == 0 || EndIndex(gaps, at.m - 1) + at.shift < h;
-}
-bool EndsBehind(const Gaps& gaps, const Middle& at, int h) {
-  return at.m == Count(gaps) || EndIndex(gaps, at.m) + at.shift + at.gained >= h;
-}
-bool InRun(const Gaps& gaps, const Middle& at, int h) {
-  return at.m < Count(gaps) && StartIndex(gaps, at.m) + 1 + at.shift <= h;
-}
-bool GoesOnBehind(const Gaps& gaps, const Middle& at, int h) {
-  return InRun(gaps, at, h) && h < EndIndex(gaps, at.m) + at.shift + at.gained;
+constexpr int kBeyondLine = 1 << 16;
+
+int WidthNow(const Gaps& gaps, const Centre& c, int k) {
+  return Width(gaps, k) + (k >= c.lo && k <= c.hi ? c.passes : 0);
 }
 
-Middle FindMiddle(const Gaps& gaps, int h) {
-  Middle at{0, 0, gaps.added[0]};
-  while (!EndsBehind(gaps, at, h)) {
-    at.shift += at.gained;
-    ++at.m;
-    at.gained = at.m < Count(gaps) ? gaps.added[at.m] : 0;
+// Boundary b, from the boundary in front of it, at position `below`.
+int BoundaryAbove(const Gaps& gaps, const Centre& c, int b, int below) {
+  const int k = (b - 1) / 2;
+  if (b % 2 == 0) return below + WidthNow(gaps, c, k) - 1;
+  if (k == Count(gaps)) return kBeyondLine;
+  return k == 0 ? StartIndex(gaps, 0) + 1 : below + 1 + WordAfter(gaps, k - 1);
+}
+
+// Boundary b, from the boundary behind it, at position `above`.
+int BoundaryBelow(const Gaps& gaps, const Centre& c, int b, int above) {
+  if (b == 0) return -kBeyondLine;
+  if (b % 2 == 1) return above - WidthNow(gaps, c, b / 2) + 1;
+  return above - WordAfter(gaps, b / 2 - 1) - 1;
+}
+
+// Moves to the region that holds h.
+void PlaceMiddle(const Gaps& gaps, Centre& c, int h) {
+  while (c.high <= h) {
+    ++c.region;
+    c.low = c.high;
+    c.high = BoundaryAbove(gaps, c, c.region + 1, c.low);
   }
-  return at;
+  while (c.low > h) {
+    --c.region;
+    c.high = c.low;
+    c.low = BoundaryBelow(gaps, c, c.region, c.high);
+  }
 }
 
-// From the middle outward. A pass fixes the middle h; its right cursor widens the runs behind h,
-// in order, and its left cursor the runs in front, backward, taking turns, the right one first;
-// where one has no run left, the other goes on alone. A run that holds h goes to the left
-// cursor, and to the right one as well when it goes on behind h. Neither cursor widens a space
-// at the line's far end: a final single space for the right one, a single space at position 1
-// for the left one. A left cursor that stands at position 1 when its turn comes sets left-stop,
-// which ends the fill with the pass: at the start of a pass over a line of two or three
-// characters, and once it has widened a run that starts at position 1 or 2, as its skip over
-// that run leaves it there. The right cursor's stop needs no flag here: it is set only at the
-// start of such a pass, where the left cursor stops as well.
+// The last pass, which the target or a stop ends: the turns alternate, the right cursor first.
+void LastCentrePass(Gaps& gaps, Centre& c, int h) {
+  const int rightFrom = c.region >> 1;
+  const int leftTo = (c.region - 1) >> 1;
+  // In a line of two spaces the right cursor starts on the last character; a left cursor that
+  // starts at position 1 sets left-stop at its first turn.
+  const bool rightAtEnd = (c.region & 1) != 0 && h + 1 == c.length;
+  const int rightRuns = rightAtEnd ? 0 : std::max(0, c.hi - rightFrom + 1);
+  const int leftRuns = h == 1 ? 0 : std::max(0, leftTo - c.lo + 1);
+  const int room = c.target - c.length;
+  const int leftTurns = std::min(leftRuns, std::max(room / 2, room - rightRuns));
+  const int rightTurns = std::min(rightRuns, room - leftTurns);
+  if (leftTurns + rightTurns == 0) return;
+  c.length += leftTurns + rightTurns;
+  // The runs of the two cursors lie side by side, or share the run within h, which gains from
+  // both.
+  AddGains(gaps, std::min(leftTo + 1 - leftTurns, rightFrom),
+           std::max(rightFrom + rightTurns, leftTo + 1), 1);
+  if (leftTo == rightFrom && leftTurns > 0 && rightTurns > 0) ++gaps.added[leftTo];
+}
+
+// The region of h before any run has gained: from the run in the middle, the first run that
+// ends behind h, then whether h lies within it.
+void FirstRegion(const Gaps& gaps, Centre& c, int h) {
+  int k = Count(gaps) / 2;
+  while (k < Count(gaps) && EndIndex(gaps, k) <= h) ++k;
+  while (k > 0 && EndIndex(gaps, k - 1) > h) --k;
+  if (k < Count(gaps) && StartIndex(gaps, k) < h) {
+    c.region = 2 * k + 1;
+    c.low = StartIndex(gaps, k) + 1;
+    c.high = EndIndex(gaps, k);
+  } else {
+    c.region = 2 * k;
+    c.low = k > 0 ? EndIndex(gaps, k - 1) : -kBeyondLine;
+    c.high = k < Count(gaps) ? StartIndex(gaps, k) + 1 : kBeyondLine;
+  }
+}
+
 void FillC(Gaps& gaps) {
-  const int lastRight = Count(gaps) - (EndsInSingleSpace(gaps) ? 2 : 1);
-  const int lastLeft = StartsWithSingleSpace(gaps) ? 1 : 0;
-  while (Short(gaps)) {
-    const int h = Half(gaps);
-    const Middle at = FindMiddle(gaps, h);
-    const bool inRun = InRun(gaps, at, h);
-    const bool goesOn = GoesOnBehind(gaps, at, h);
-    const int right = inRun && !goesOn ? at.m + 1 : at.m;
-    const int left = inRun ? at.m : at.m - 1;
-    const bool rightAtEnd = goesOn && h + 1 == gaps.length;  // the second of a line of two spaces
-    const int rightRuns = std::max(0, lastRight - right + 1 - (rightAtEnd ? 1 : 0));
-    const int leftRuns = h == 1 ? 0 : std::max(0, left - lastLeft + 1);
-    const bool leftStops = h == 1 || (leftRuns > 0 && lastLeft == 0 && StartIndex(gaps, 0) <= 1);
-    const int room = gaps.target - gaps.length;
-    const int leftTurns = std::min(leftRuns, std::max(room / 2, room - rightRuns));
-    const int rightTurns = std::min(rightRuns, room - leftTurns);
-    const int perPass = leftTurns + rightTurns;
-    if (perPass == 0) return;
-    const int leftInM = left == at.m && leftTurns > 0 ? 1 : 0;
-    const int rightInM = right == at.m && rightTurns > 0 ? 1 : 0;
-    // The passes to come that find the middle as this one did widen the same runs, all of them
-    // each time: counted on the positions alone, then widened at once. Where it pays: two words
-    // widened to 255 take 0.19 us rather than 0.70 (bench/justify_bench), varied lines 9% less
-    // time, and a whole file's layout about 1% less.
-    int passes = 1;
-    if (!leftStops && leftTurns == leftRuns && rightTurns == rightRuns) {
-      Middle next = at;
-      for (int length = gaps.length + perPass; room >= (passes + 1) * perPass;
-           ++passes, length += perPass) {
-        next.shift += leftTurns - leftInM;
-        next.gained += leftInM + rightInM;
-        const int hNext = length / 2;
-        if (!EndsInFront(gaps, next, hNext) || !EndsBehind(gaps, next, hNext) ||
-            InRun(gaps, next, hNext) != inRun || GoesOnBehind(gaps, next, hNext) != goesOn) {
-          break;
-        }
-      }
-    }
-    WidenEach(gaps, right, right + rightTurns, passes);
-    WidenEach(gaps, left + 1 - leftTurns, left + 1, passes);
-    if (leftStops) return;
+  Centre c{StartsWithSingleSpace(gaps) ? 1 : 0,
+           Count(gaps) - (EndsInSingleSpace(gaps) ? 2 : 1),
+           gaps.length,
+           gaps.target,
+           0,
+           0,
+           0,
+           0};
+  const int runs = c.hi - c.lo + 1;  // widened by every pass but the last
+  if (runs <= 0) return;
+  FirstRegion(gaps, c, c.length >> 1);
+  // A line of three characters or fewer starts its left cursor at position 1; a left cursor that
+  // widens a first run starting at position 1 or 2 stands there afterwards. Either sets left-stop
+  // at its next turn: the first pass is the last.
+  const bool stopsAtFirst = c.length <= 3 || (c.lo == 0 && StartIndex(gaps, 0) <= 1);
+  while (!stopsAtFirst) {
+    const bool inRun = (c.region & 1) != 0;
+    const int perPass = runs + (inRun ? 1 : 0);
+    int alike = (c.target - c.length) / perPass;
+    if (alike == 0) break;
+    // Each pass moves the region's boundaries by what the runs in front of them gain.
+    const int inFront = std::max(0, std::min(c.region >> 1, c.hi + 1) - c.lo);
+    const int lowMoves = inFront;
+    const int highMoves = inFront + (inRun ? 2 : 0);
+    alike = std::min({alike, PassesWithHalfAtOrAbove(c.length, perPass, c.low, lowMoves),
+                      PassesWithHalfBelow(c.length, perPass, c.high, highMoves)});
+    c.passes += alike;
+    c.length += alike * perPass;
+    if (inRun) gaps.added[c.region >> 1] += alike;
+    c.low += alike * lowMoves;
+    c.high += alike * highMoves;
+    PlaceMiddle(gaps, c, c.length >> 1);
   }
+  LastCentrePass(gaps, c, c.length >> 1);
+  AddGains(gaps, c.lo, c.hi + 1, c.passes);
+  gaps.length = c.length;
 }
 
 // FillO parks its front cursor at this position once it has no gap left in the pass.
 constexpr int kFrontParked = 255;
 
-// A cursor of FillO, followed position by position: the half of the length that bounds it grows
-// with every space put in, and a cursor stays where it is when the other inserts. It is paired
-// with the run where its next search finds a gap, if any (the front cursor's is the first that
-// does not end in front of it, the back cursor's the last that does not start behind it), and
-// with that run's first and last positions now.
+// A cursor of FillO and the run where its next search finds a gap, if any (the front cursor's is
+// the first that does not end in front of it, the back cursor's the last that does not start
+// behind it), with the spaces the runs in front of that run have gained, from which the run's
+// positions follow.
 struct Cursor {
   int at;
   int run;
-  int first;
-  int last;
+  int gainedInFront;
 };
 
-struct FrontAndBack {
+int FirstOf(const Gaps& gaps, int run, int gainedInFront) {
+  return StartIndex(gaps, run) + 1 + gainedInFront;
+}
+int LastOf(const Gaps& gaps, int run, int gainedInFront) {
+  return EndIndex(gaps, run) + gainedInFront + gaps.added[run];
+}
+
+// FillO's working state: the line's length and the two cursors.
+struct Outside {
+  int length;
+  int target;
+  int lastBack;  // the back cursor's first run in a pass that the front cursor starts
   Cursor front;
   Cursor back;
-  bool frontStop = false;
-  bool backStop = false;
+  bool frontStop;
+  bool backStop;
 };
 
-// The number of characters between runs k and k + 1, which no fill changes.
-int WordAfter(const Gaps& gaps, int k) { return StartIndex(gaps, k + 1) - EndIndex(gaps, k); }
-
-void NextRun(const Gaps& gaps, Cursor& c) {
-  if (++c.run == Count(gaps)) return;
-  c.first = c.last + 1 + WordAfter(gaps, c.run - 1);
-  c.last = c.first + Width(gaps, c.run) - 1;
+// Run k gains a space: a cursor's run behind it moves with it.
+void WidenRun(Gaps& gaps, Outside& o, int k) {
+  ++gaps.added[k];
+  ++o.length;
+  if (k < o.front.run) ++o.front.gainedInFront;
+  if (k < o.back.run) ++o.back.gainedInFront;
 }
 
-void PreviousRun(const Gaps& gaps, Cursor& c) {
-  if (--c.run < 0) return;
-  c.last = c.first - 1 - WordAfter(gaps, c.run);
-  c.first = c.last - Width(gaps, c.run) + 1;
-}
-
-// Run k gains a space: the positions of the cursors' runs move with it.
-void WidenRun(Gaps& gaps, FrontAndBack& o, int k) {
-  Widen(gaps, k);
-  for (Cursor* c : {&o.front, &o.back}) {
-    if (k < c->run) ++c->first;
-    if (k <= c->run) ++c->last;
+// A pass of FillO goes in rounds of a front and a back turn while it keeps away from the middle:
+// turn r of the front cursor widens run r, and turn r of the back cursor the r-th run from the
+// end, or from the one in front of a final single space (the front cursor's first space moves
+// that beyond the back cursor's first search). Half grows by one a round, as do the positions of
+// the runs between the cursors, so the tests that keep a turn to this stay as at the start of the
+// pass, with half h there: a front turn keeps to it while run r starts no further than h and,
+// wider than one space, ends two places short of half (1.5 in a line of odd length), so that the
+// cursor skips it whole; a back turn while the run it widened the round before starts beyond half
+// (beyond h + 1 in a line of odd length) and its own, wider than one space, no earlier than h,
+// so that it skips that whole too; and both while the back cursor's run lies behind the front
+// cursor's. Takes these rounds, up to the target, and places the cursors where they leave them:
+// the front cursor behind its last run, a place further for the back cursor's last turn, the back
+// cursor in front of its last run. Answers whether there were any. Where it pays: a whole run of
+// c10.txt takes 9.4% fewer instructions than with every turn one by one (1009 a line, not 1114),
+// 0.96x the time.
+bool TakeRoundsAwayFromMiddle(Gaps& gaps, Outside& o) {
+  // Two runs a round, up to the target.
+  const int rounds = std::min((o.target - o.length) / 2, (o.lastBack + 1) / 2);
+  if (rounds == 0) return false;
+  const int h = o.length >> 1;
+  // The runs of each cursor, their positions as at the start of the pass.
+  int front = 0;
+  int frontGained = 0;
+  int back = o.lastBack;
+  // All the spaces gained but those of the last run and a final single space behind it.
+  int backGained = o.length - gaps.original - gaps.added[o.lastBack];
+  if (o.lastBack + 1 < Count(gaps)) backGained -= gaps.added[o.lastBack + 1];
+  int lastFront = 0;  // the last position of the front cursor's last run, and the first position
+  int firstBack = 0;  // of the back cursor's
+  int r = 0;
+  while (r < rounds) {
+    const int frontFirst = FirstOf(gaps, front, frontGained);
+    const int frontLast = LastOf(gaps, front, frontGained);
+    if (frontFirst > h || (frontLast > frontFirst && 2 * frontLast + 3 > o.length)) break;
+    const int backFirst = FirstOf(gaps, back, backGained);
+    if (LastOf(gaps, back, backGained) > backFirst && backFirst < h) break;
+    lastFront = frontLast;
+    firstBack = backFirst;
+    // The running sums from the gains at the start of the pass, then the round's spaces.
+    frontGained += gaps.added[front];
+    backGained -= gaps.added[back - 1];
+    ++gaps.added[front++];
+    ++gaps.added[back--];
+    ++r;
+    // The next round's back turn needs the run just widened to start beyond half.
+    if (2 * backFirst < o.length + 2) break;
   }
-}
-
-bool FrontGoesOn(const Gaps& gaps, const FrontAndBack& o) {
-  return o.front.at <= Half(gaps) && !o.frontStop;
+  if (r == 0) return false;
+  o.length += 2 * r;
+  // The front cursor's spaces lie in front of both runs, the back cursor's behind them; where the
+  // back cursor's next run is the front cursor's last, one of the front cursor's is its own.
+  o.front = {lastFront + r + 2, front, frontGained + r};
+  o.back = {firstBack + r - 1, back, backGained + std::min(r, back)};
+  return true;
 }
 
 // The front cursor widens the first gap at or behind it if that lies in the first half, then
 // skips the rest of that run up to half; with none there it parks, and on its first search of
 // the pass sets front-stop.
-bool FrontTurn(Gaps& gaps, FrontAndBack& o) {
+bool FrontTurn(Gaps& gaps, Outside& o) {
   Cursor& f = o.front;
-  if (!Short(gaps) || !FrontGoesOn(gaps, o)) return false;
-  while (f.run < Count(gaps) && f.last < f.at) NextRun(gaps, f);
-  const int g = f.run < Count(gaps) ? std::max(f.at, f.first) : 0;
-  if (g == 0 || g > Half(gaps)) {
+  if (o.length >= o.target || f.at > (o.length >> 1) || o.frontStop) return false;
+  while (f.run < Count(gaps) && LastOf(gaps, f.run, f.gainedInFront) < f.at) {
+    f.gainedInFront += gaps.added[f.run++];
+  }
+  const int g = f.run < Count(gaps) ? std::max(f.at, FirstOf(gaps, f.run, f.gainedInFront)) : 0;
+  if (g == 0 || g > (o.length >> 1)) {
     if (f.at == 1) o.frontStop = true;
     f.at = kFrontParked;
     return false;
   }
   WidenRun(gaps, o, f.run);
   f.at = g + 2;
-  if (f.at <= f.last && f.at < Half(gaps)) f.at = std::min(f.last + 1, Half(gaps));
+  const int last = LastOf(gaps, f.run, f.gainedInFront);
+  const int half = o.length >> 1;
+  if (f.at <= last && f.at < half) f.at = std::min(last + 1, half);
   return true;
 }
 
 // The back cursor widens the last gap at or in front of it, anywhere but at position 1, then
 // skips the rest of that run down to half - 1; with none there it parks, and sets back-stop if
 // it stood no further than half. The front cursor moves up by one, wherever the space went.
-bool BackTurn(Gaps& gaps, FrontAndBack& o) {
+bool BackTurn(Gaps& gaps, Outside& o) {
   Cursor& b = o.back;
-  if (!Short(gaps) || b.at < Half(gaps) || o.backStop) return false;
-  while (b.run >= 0 && b.first > b.at) PreviousRun(gaps, b);
-  const int g = b.run >= 0 ? std::min(b.at, b.last) : 0;
+  if (o.length >= o.target || b.at < (o.length >> 1) || o.backStop) return false;
+  while (b.run >= 0 && FirstOf(gaps, b.run, b.gainedInFront) > b.at) {
+    if (--b.run >= 0) b.gainedInFront -= gaps.added[b.run];
+  }
+  const int g = b.run >= 0 ? std::min(b.at, LastOf(gaps, b.run, b.gainedInFront)) : 0;
   if (g <= 1) {
-    if (b.at <= Half(gaps)) o.backStop = true;
+    if (b.at <= (o.length >> 1)) o.backStop = true;
     b.at = 0;
     return false;
   }
   WidenRun(gaps, o, b.run);
   if (o.front.at != kFrontParked) ++o.front.at;
   b.at = g - 1;
-  if (b.at >= b.first && b.at >= Half(gaps)) b.at = std::max(b.first - 1, Half(gaps) - 1);
+  const int first = FirstOf(gaps, b.run, b.gainedInFront);
+  const int half = o.length >> 1;
+  if (b.at >= first && b.at >= half) b.at = std::max(first - 1, half - 1);
   return true;
 }
 
-// FillO's first pass goes in rounds of a front and a back turn while it keeps away from the
-// middle: turn r of the front cursor widens run r, and turn r of the back cursor the r-th run
-// from the end, or from the one in front of a final single space (the front cursor's first space
-// moves that beyond the back cursor's first search). Half grows by one a round, as do the
-// positions of the runs between the cursors. So a front turn keeps to this while run r starts no
-// further than half at the start of the pass and, wider than one space, ends two places short of
-// it (one in a line of odd length), so that the cursor skips it whole; a back turn while the run
-// it widened the round before starts beyond half (beyond half + 1 in a line of odd length), and
-// its own, wider than one space, no earlier than half, so that it skips that whole too; and both
-// while the back cursor's run lies behind the front cursor's. Counts the turns that keep to this,
-// up to the target; how the fill's last turn leaves its cursor does not matter.
-int TurnsAwayFromMiddle(const Gaps& gaps, int lastBack) {
-  const int h = Half(gaps);
-  const int odd = gaps.length & 1;
-  const int room = gaps.target - gaps.length;
-  const auto first = [&](int k) { return StartIndex(gaps, k) + 1; };
-  const auto single = [&](int k) { return Width(gaps, k) == 1; };
-  int turn = 0;
-  for (; turn < room; ++turn) {
-    const int r = turn / 2;
-    const int k = lastBack - r;
-    const bool more = turn + 1 < room;
-    if (k <= r) break;
-    if (turn % 2 == 0
-            ? first(r) > h || (more && !single(r) && EndIndex(gaps, r) + 2 > h + odd)
-            : (r > 0 && first(k + 1) < h + odd + 1) || (more && !single(k) && first(k) < h)) {
-      break;
-    }
-  }
-  return turn;
+// A pass goes on while either cursor can, the back one only while it stands beyond half,
+// though it takes a turn at half.
+bool PassGoesOn(const Outside& o) {
+  const int half = o.length >> 1;
+  return o.length < o.target &&
+         ((o.front.at <= half && !o.frontStop) || (o.back.at > half && !o.backStop));
 }
 
-// Takes the turns of FillO's first pass that keep away from the middle at once. Answers whether
-// the pass goes on from where they leave the cursors, placed in `o`: not where they reach the
-// target, nor where there is no whole round of them.
-bool TakeTurnsAwayFromMiddle(Gaps& gaps, FrontAndBack& o) {
-  const int lastBack = Count(gaps) - (EndsInSingleSpace(gaps) ? 2 : 1);
-  const int turns = TurnsAwayFromMiddle(gaps, lastBack);
-  if (turns == gaps.target - gaps.length) {
-    WidenEach(gaps, 0, (turns + 1) / 2, 1);
-    WidenEach(gaps, lastBack + 1 - turns / 2, lastBack + 1, 1);
-    return false;
-  }
-  const int rounds = turns / 2;
-  if (rounds == 0) return false;
-  WidenEach(gaps, 0, rounds, 1);
-  WidenEach(gaps, lastBack + 1 - rounds, lastBack + 1, 1);
-  // The front cursor stands behind run rounds - 1, a place further for the back cursor's last
-  // turn; the back cursor in front of the run it widened last.
-  o.front = {EndIndex(gaps, rounds - 1) + rounds + 2, rounds, StartIndex(gaps, rounds) + 1 + rounds,
-             0};
-  o.front.last = o.front.first + Width(gaps, rounds) - 1;
-  const int k = lastBack + 1 - rounds;
-  o.back = {StartIndex(gaps, k) + rounds, k, StartIndex(gaps, k) + 1 + rounds, 0};
-  o.back.last = o.back.first + Width(gaps, k) - 1;
-  return true;
-}
-
-void StartPass(const Gaps& gaps, FrontAndBack& o) {
-  const int lastRun = Count(gaps) - 1;
-  o.front = {1, 0, StartIndex(gaps, 0) + 1, 0};
-  o.front.last = o.front.first + Width(gaps, 0) - 1;
-  o.back = {gaps.length, lastRun, 0, gaps.length - (gaps.original - EndIndex(gaps, lastRun))};
-  o.back.first = o.back.last - Width(gaps, lastRun) + 1;
-}
-
-// From both ends toward the middle, the front cursor first. A pass goes on while either cursor
-// can, the back one only while it stands beyond half, though it takes a turn at half.
+// From both ends toward the middle, the front cursor first.
 void FillO(Gaps& gaps) {
-  FrontAndBack o{};
-  // Where it pays: typical lines take 42 ns rather than 50 (bench/justify_bench), varied ones 7%
-  // less time, and a whole file's layout about 2% less.
-  bool inPass = TakeTurnsAwayFromMiddle(gaps, o);
-  bool inserted = true;
-  while (Short(gaps) && !o.frontStop && !o.backStop && inserted) {
-    if (!inPass) {
-      StartPass(gaps, o);
-      inserted = FrontTurn(gaps, o);
-      inserted |= BackTurn(gaps, o);
+  const int lastRun = Count(gaps) - 1;
+  Outside o{gaps.length, gaps.target, EndsInSingleSpace(gaps) ? lastRun - 1 : lastRun, {}, {},
+            false,       false};
+  while (o.length < o.target && !o.frontStop && !o.backStop) {
+    bool inserted = TakeRoundsAwayFromMiddle(gaps, o);
+    // Without such rounds the pass starts at the ends, with a round whatever the cursors find.
+    bool firstRound = !inserted;
+    if (firstRound) {
+      o.front = {1, 0, 0};
+      o.back = {o.length, lastRun, o.length - gaps.original - gaps.added[lastRun]};
     }
-    inPass = false;
-    while (Short(gaps) && (FrontGoesOn(gaps, o) || (o.back.at > Half(gaps) && !o.backStop))) {
+    while (firstRound || PassGoesOn(o)) {
+      firstRound = false;
       inserted |= FrontTurn(gaps, o);
       inserted |= BackTurn(gaps, o);
     }
+    if (!inserted) break;
   }
+  gaps.length = o.length;
 }
 
 // One of the four strategies.

@@ -364,22 +364,54 @@ testing::AssertionResult AgreesWithReference(const ShortString& line, int target
          << Quoted(into);
 }
 
+// Every line of 'a' and ' ' up to `maxLength` characters.
+std::vector<ShortString> LinesOfLettersAndSpaces(int maxLength) {
+  std::vector<ShortString> lines;
+  for (int length = 0; length <= maxLength; ++length) {
+    for (unsigned bits = 0; bits < (1u << length); ++bits) {
+      ShortString& line = lines.emplace_back();
+      line.length = static_cast<std::uint8_t>(length);
+      for (int i = 0; i < length; ++i) line.chars[i] = (bits >> i) & 1 ? ' ' : 'a';
+    }
+  }
+  return lines;
+}
+
 // Every line of 'a' and ' ' up to this length, each to every target up to this far beyond it.
 constexpr int kExhaustiveLength = 12;
 constexpr int kTargetsBeyondLength = 10;
 
 TEST(JustifyReferenceTest, EveryShortLineOfLettersAndSpaces) {
   long cases = 0;
-  for (int length = 0; length <= kExhaustiveLength; ++length) {
-    for (unsigned bits = 0; bits < (1u << length); ++bits) {
-      ShortString line;
-      line.length = static_cast<std::uint8_t>(length);
-      for (int i = 0; i < length; ++i) line.chars[i] = (bits >> i) & 1 ? ' ' : 'a';
-      for (int target = 0; target <= length + kTargetsBeyondLength; ++target) {
-        for (JustifyType strategy : kAllCodes) {
-          ASSERT_TRUE(AgreesWithReference(line, target, strategy));
-          ++cases;
-        }
+  for (const ShortString& line : LinesOfLettersAndSpaces(kExhaustiveLength)) {
+    for (int target = 0; target <= line.length + kTargetsBeyondLength; ++target) {
+      for (JustifyType strategy : kAllCodes) {
+        ASSERT_TRUE(AgreesWithReference(line, target, strategy));
+        ++cases;
+      }
+    }
+  }
+  RecordProperty("cases", std::to_string(cases));
+}
+
+// The fills take many passes at once where the middle of the line keeps to the same place among
+// the runs, and follow the middle from run to run: every line of 'a' and ' ' up to this length,
+// to every target from just beyond the reach of the test above to this far beyond the length,
+// and to the last two targets there are, where runs grow many times their width.
+constexpr int kFarLength = 9;
+constexpr int kFarBeyondLength = 48;
+
+TEST(JustifyReferenceTest, EveryShortLineToFarTargets) {
+  long cases = 0;
+  for (const ShortString& line : LinesOfLettersAndSpaces(kFarLength)) {
+    std::vector<int> targets = {kMaxShortLength - 1, kMaxShortLength};
+    for (int beyond = kTargetsBeyondLength + 1; beyond <= kFarBeyondLength; ++beyond) {
+      targets.push_back(line.length + beyond);
+    }
+    for (int target : targets) {
+      for (JustifyType strategy : kStrategies) {
+        ASSERT_TRUE(AgreesWithReference(line, target, strategy));
+        ++cases;
       }
     }
   }
