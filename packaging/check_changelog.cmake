@@ -13,6 +13,14 @@ if(NOT version STREQUAL VERSION)
                       "version ${VERSION}: add an entry for ${VERSION} on top")
 endif()
 
+# Its date is what every file of the package is dated by, clamped: a date still to come would
+# clamp nothing, and the package would carry the times of its build.
+string(TIMESTAMP now "%s" UTC)
+if(epoch GREATER now)
+  message(FATAL_ERROR "${CHANGELOG}: the top entry is dated ahead of now (${epoch} > ${now}); "
+                      "date it at or before the time of the build")
+endif()
+
 if(NOT DPKG_PARSECHANGELOG)
   return()
 endif()
