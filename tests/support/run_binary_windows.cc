@@ -153,10 +153,22 @@ BinaryResult RunTavoBinary(const BinaryRun& run) {
   startup.hStdError = err.get();
   PROCESS_INFORMATION process{};
   const std::wstring directory = Widen(run.workingDirectory);
-  if (CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT, environment.empty() ? nullptr : environment.data(),
-                     directory.c_str(), &startup, &process) == 0) {
-    throw std::runtime_error("CreateProcessW failed with error " + std::to_string(GetLastError()));
+  // Wine on a loaded machine now and then fails to start a program with ERROR_INTERNAL_ERROR,
+  // which Windows gives for no program it can start: the start is tried a few times more.
+  constexpr int kStarts = 4;
+  for (int start = 1;; ++start) {
+    std::wstring line = commandLine;  // CreateProcessW may write into its command line
+    if (CreateProcessW(Widen(program).c_str(), line.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT,
+                       environment.empty() ? nullptr : environment.data(), directory.c_str(),
+                       &startup, &process) != 0) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || start == kStarts) {
+      throw std::runtime_error("CreateProcessW failed with error " + std::to_string(error));
+    }
+    Sleep(100 * start);
   }
   OwnedHandle child(process.hProcess);
   CloseHandle(process.hThread);
