@@ -21,7 +21,8 @@ namespace tavo {
 inline constexpr std::size_t kViewBufferSize = 128 * 1024;
 
 /// The formatted lines --format holds before it renders them: some two hundred lines at a time, as
-/// they are rendered at once and written with the rest of the output.
+/// they are rendered at once and written with the rest of the output (4 and 64 KiB measured the
+/// same).
 inline constexpr std::size_t kFormatSpoolBudget = 16 * 1024;
 
 /// The rendered text waiting to be written to the standard output.
