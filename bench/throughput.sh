@@ -8,8 +8,8 @@
 # system, all threads) of a run on every CPU is set against that of the run on one. With
 # valgrind installed, the instructions per line of the run on one thread follow, counted by
 # cachegrind on a 10 MB corpus (a count that does not drift with the machine's load). Then
-# TAVO's peak memory on the 100 MB corpus and on a ten times larger one, and tavo-view against
-# TAVO on one CPU.
+# tavo-view's instructions against TAVO's on that corpus, TAVO's peak memory on the 100 MB corpus
+# and on a ten times larger one, and tavo-view against TAVO on one CPU.
 # TAVO_ONE_CPU picks the CPU of the one-CPU runs (default 0). With TAVO_BASELINE naming another
 # build of tavo, that build runs in the same rounds and the
 # wall and CPU times of this one are given as ratios to it.
@@ -133,6 +133,23 @@ if command -v valgrind >/dev/null 2>&1; then
   if ((tavo_per_line <= instructions_limit)); then verdict=met; else verdict="NOT met"; all_met=0; fi
   echo "instructions per line, one thread, 10 MB: tavo $tavo_per_line, line copy $copy_per_line" \
     "(target: at most $instructions_limit): $verdict"
+  # tavo-view's instructions against tavo's on the same corpus, for the targets of the timed
+  # rounds below: counted, so that they hold however loaded the machine is.
+  tavo_instructions=$(count_instructions "$build/tavo" "$work/small.txt" /dev/stdout /Q)
+  declare -A view_instruction_target=([sgr]=1.0 [html]=1.0 [format]=1.3)
+  declare -A view_instruction_option=([sgr]=--color=always [html]=--html
+    [format]="--format --color=always")
+  line="instructions against tavo's, 10 MB:"
+  for mode in sgr html format; do
+    # shellcheck disable=SC2086  # the mode's options are split into their words on purpose
+    v=$(count_instructions "$build/tavo-view" ${view_instruction_option[$mode]} "$work/small.txt")
+    r=$(ratio "$v" "$tavo_instructions")
+    bound=${view_instruction_target[$mode]}
+    met=$(awk -v r="$r" -v t="$bound" 'BEGIN { print (r <= t) ? "met" : "NOT met" }')
+    [ "$met" = met ] || all_met=0
+    line+=" $mode $(awk -v r="$r" 'BEGIN { printf "%.3f", r }')x (target ${bound}x, $met)"
+  done
+  echo "$line"
   rm -f "$work/small.txt"
 else
   echo "instructions per line: not counted (install valgrind)"

@@ -1,5 +1,5 @@
 // Fuzz target for the viewer's rendering: any bytes, as lines, through RenderLine in each of its
-// three formats.
+// three formats, and the lines without a CR, held as tavo writes them, through RenderHeldLines.
 //
 // Input layout: the first byte chooses the settings (bit 0: code page 850; bit 1: directive
 // lines left out; bit 2: 24-bit colours); the bytes behind it are cut into lines at every LF and
@@ -13,7 +13,10 @@
 // without its spans and escapes are the plain text; a directive line opens with its word
 // dimmed; and on a line that has no tab and no '^A' or '^C' behind a directive's word, the plain
 // text has one column for every character of that word and every stored character behind it
-// that HiddenWidth does not count as hidden.
+// that HiddenWidth does not count as hidden. The held lines, each ended by CR LF, rendered a
+// room of two longest lines at a time, come out as RenderLine writes each, taken whole; the
+// renderer stops only where the room would not take another longest line or in front of a line
+// that ends in a space, and writes nothing beyond the room.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -260,6 +263,40 @@ void CheckLine(const Renderers& renderers, const tavo::ShortString& line) {
   }
 }
 
+// `lines` held as tavo writes them, through RenderHeldLines into a room of two longest lines at a
+// time, checked against RenderLine; a line it leaves to the caller is passed over.
+void CheckHeld(const tavo::LineRenderer& renderer, const std::vector<tavo::ShortString>& lines) {
+  std::string held;
+  for (const tavo::ShortString& line : lines) (held += tavo::View(line)) += "\r\n";
+  constexpr std::size_t kRoom = 2 * tavo::kLongestRenderedLine;
+  static std::vector<char> out(kRoom);
+  std::string_view rest = held;
+  for (std::size_t next = 0; next < lines.size();) {
+    const tavo::HeldRendering done = tavo::RenderHeldLines(renderer, rest, out.data(), kRoom);
+    std::string expected;
+    std::size_t taken = 0;
+    for (; taken < done.taken && next < lines.size(); ++next) {
+      expected += Render(renderer, lines[next]);
+      taken += lines[next].length + 2;
+    }
+    if (taken != done.taken) Fail("held text taken in part of a line", rest);
+    if (std::string_view(out.data(), done.written) != expected) {
+      Fail("held lines not rendered as each line", rest);
+    }
+    rest.remove_prefix(done.taken);
+    if (next == lines.size()) break;
+    const bool roomLeft = kRoom - done.written >= tavo::kLongestRenderedLine;
+    const std::string_view stopped = tavo::View(lines[next]);
+    if (roomLeft && (stopped.empty() || stopped.back() != ' ')) {
+      Fail("held lines stopped in front of a line with no space at its end", rest);
+    }
+    if (done.taken == 0) {
+      rest.remove_prefix(stopped.size() + 2);
+      ++next;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -283,12 +320,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   const Renderers& chosen = kRenderers[data[0] & 7];
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::vector<tavo::ShortString> held;
   for (std::size_t start = 0; start <= bytes.size();) {
     std::size_t end = std::min(bytes.find(kLineEnd, start), bytes.size());
     end = std::min(end, start + tavo::kMaxShortLength);
-    CheckLine(chosen, tavo::MakeShort(bytes.substr(start, end - start)));
+    const tavo::ShortString line = tavo::MakeShort(bytes.substr(start, end - start));
+    CheckLine(chosen, line);
+    // Held lines hold no CR.
+    if (tavo::View(line).find('\r') == std::string_view::npos) held.push_back(line);
     start = end < bytes.size() && bytes[end] == kLineEnd ? end + 1 : end;
     if (end == bytes.size()) break;
   }
+  for (const tavo::LineRenderer& renderer : chosen) CheckHeld(renderer, held);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "format/display_codes.h"
 #include "format/visible_width.h"
@@ -13,15 +14,19 @@ namespace tavo {
 
 namespace {
 
-// The attributes that the display codes read so far ask for.
-struct Attributes {
-  bool bold = false;
-  bool underline = false;
-  bool reverse = false;
-  bool dim = false;  // a directive's word, which carries no other attribute
-  int colour = -1;   // the value of the last '^A', or -1 for the screen's own colours
-  bool operator==(const Attributes&) const = default;
-};
+// The attributes that the display codes read so far ask for, in one value that compares at once
+// and picks the pieces of a switch: the colour's attribute byte in the low bits, and a bit for
+// each of the rest.
+using Attributes = std::uint16_t;
+constexpr Attributes kColourBits = 0xFF;
+constexpr unsigned kFlagShift =
+    8;  // bold, dim, underline and reverse as the index of sgrAttributes
+constexpr Attributes kBold = 1 << kFlagShift;
+constexpr Attributes kDim =
+    2 << kFlagShift;  // a directive's word, which carries no other attribute
+constexpr Attributes kUnderline = 4 << kFlagShift;
+constexpr Attributes kReverse = 8 << kFlagShift;
+constexpr Attributes kColoured = 16 << kFlagShift;  // a '^A' has set the colour
 
 // The screen's own colours, as an attribute byte: light grey on black.
 constexpr int kScreenColour = 0x07;
@@ -37,111 +42,139 @@ constexpr int kSgrDirectForeground = 38;  // followed by 2 and the red, green an
 constexpr int kSgrDirectBackground = 48;
 constexpr std::string_view kSgrReset = "\x1b[0m";
 
+constexpr std::string_view kSpanEnd = "</span>";
+constexpr std::string_view kSpanStart = "<span class=\"";
+constexpr std::string_view kSpanStartEnd = "\">";
+constexpr std::string_view kDimSpan = "<span class=\"d\">";
+
 void Put(char*& out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   out += text.size();
 }
 
-void PutNumber(char*& out, int number) {
-  out = PutDecimal(out, static_cast<std::uint64_t>(number));
+template <std::size_t kSize>
+void PutPiece(const Piece<kSize>& piece, char*& out) {
+  std::memcpy(out, piece.bytes.data(), kSize);
+  out += piece.length;
 }
 
-// ";PARAMETER;2;R;G;B": a colour of the palette as a 24-bit SGR colour.
-void PutDirectColour(char*& out, int parameter, int pc) {
-  const Rgb rgb = kPalette[static_cast<std::size_t>(pc)];
-  *out++ = ';';
-  PutNumber(out, parameter);
-  for (const int value : {2, int{rgb.red}, int{rgb.green}, int{rgb.blue}}) {
-    *out++ = ';';
-    PutNumber(out, value);
+// The pieces are made with the general writes below, once for a run.
+template <std::size_t kSize>
+class PieceWriter {
+ public:
+  explicit PieceWriter(Piece<kSize>& piece) : piece_(piece) {}
+  ~PieceWriter() { piece_.length = static_cast<std::uint8_t>(out_ - piece_.bytes.data()); }
+  PieceWriter& operator<<(std::string_view text) {
+    Put(out_, text);
+    return *this;
   }
-}
-
-// The SGR sequence that sets `wanted` from the terminal's own attributes.
-void PutSgr(char*& out, const Attributes& wanted, bool trueColour) {
-  Put(out, "\x1b[0");
-  if (wanted.bold) Put(out, ";1");
-  if (wanted.dim) Put(out, ";2");
-  if (wanted.underline) Put(out, ";4");
-  if (wanted.reverse) Put(out, ";7");
-  if (wanted.colour >= 0) {
-    const int foreground = wanted.colour & 0x0F;
-    const int background = wanted.colour >> 4;
-    if (trueColour) {
-      PutDirectColour(out, kSgrDirectForeground, foreground);
-      PutDirectColour(out, kSgrDirectBackground, background);
-    } else {
-      *out++ = ';';
-      PutNumber(out, (foreground < 8 ? kSgrForeground : kSgrBrightForeground) +
-                         SgrColour(foreground & 7));
-      *out++ = ';';
-      PutNumber(out, (background < 8 ? kSgrBackground : kSgrBrightBackground) +
-                         SgrColour(background & 7));
-    }
+  PieceWriter& operator<<(int number) {
+    out_ = PutDecimal(out_, static_cast<std::uint64_t>(number));
+    return *this;
   }
-  *out++ = 'm';
-}
 
-// The classes of a span with `wanted`, in front of their closing quote; nothing when the text
-// looks as the screen's own.
-void PutClasses(char*& out, const Attributes& wanted) {
-  if (wanted.dim) {
-    *out++ = 'd';
+ private:
+  Piece<kSize>& piece_;
+  char* out_ = piece_.bytes.data();
+};
+
+// ";PARAMETER": a colour of the palette for the 16 colours of SGR, or ";PARAMETER;2;R;G;B" as a
+// 24-bit colour, for a foreground or a background.
+void MakeSgrColour(Piece<24>& piece, int pc, bool background, bool trueColour) {
+  PieceWriter writer(piece);
+  if (trueColour) {
+    const Rgb rgb = kPalette[static_cast<std::size_t>(pc)];
+    writer << ";" << (background ? kSgrDirectBackground : kSgrDirectForeground) << ";2";
+    for (const int value : {int{rgb.red}, int{rgb.green}, int{rgb.blue}}) writer << ";" << value;
     return;
   }
-  int colour = wanted.colour >= 0 ? wanted.colour : kScreenColour;
-  if (wanted.reverse) colour = ((colour & 0x0F) << 4) | (colour >> 4);
-  const int foreground = colour & 0x0F;
-  const int background = colour >> 4;
-  const char* const start = out;
-  auto separate = [&] {
-    if (out != start) *out++ = static_cast<char>(kSpace);
-  };
-  if (foreground != (kScreenColour & 0x0F)) {
-    *out++ = 'f';
-    PutNumber(out, foreground);
+  const int base = background ? (pc < 8 ? kSgrBackground : kSgrBrightBackground)
+                              : (pc < 8 ? kSgrForeground : kSgrBrightForeground);
+  writer << ";" << base + SgrColour(pc & 7);
+}
+
+// The SGR sequence that sets `wanted` from the terminal's own attributes: "ESC [ 0", each
+// attribute, the colours, 'm', in pieces made once for the run (0.96x the instructions of a
+// --format run on the bench corpus, 0.90x with SGR, against writing each sequence part by part).
+void MakeSgrPieces(LineRenderer& renderer) {
+  for (unsigned flags = 0; flags < renderer.sgrAttributes.size(); ++flags) {
+    PieceWriter writer(renderer.sgrAttributes[flags]);
+    writer << "\x1b[0";
+    if ((flags << kFlagShift & kBold) != 0) writer << ";1";
+    if ((flags << kFlagShift & kDim) != 0) writer << ";2";
+    if ((flags << kFlagShift & kUnderline) != 0) writer << ";4";
+    if ((flags << kFlagShift & kReverse) != 0) writer << ";7";
   }
-  if (background != kScreenColour >> 4) {
-    separate();
-    *out++ = 'b';
-    PutNumber(out, background);
+  for (int pc = 0; pc < 16; ++pc) {
+    MakeSgrColour(renderer.sgrForegrounds[pc], pc, false, renderer.settings.trueColour);
+    MakeSgrColour(renderer.sgrBackgrounds[pc], pc, true, renderer.settings.trueColour);
   }
-  if (wanted.bold) {
-    separate();
-    Put(out, "bo");
+}
+
+// The classes of a span: the colour's, where it is not the screen's own, then bold and
+// underline, apart by a space.
+void MakeHtmlPieces(LineRenderer& renderer) {
+  for (int colour = 0; colour < 256; ++colour) {
+    PieceWriter writer(renderer.htmlColours[colour]);
+    const int foreground = colour & 0x0F;
+    const int background = colour >> 4;
+    const bool ownForeground = foreground == (kScreenColour & 0x0F);
+    if (!ownForeground) writer << "f" << foreground;
+    if (background != kScreenColour >> 4) writer << (ownForeground ? "b" : " b") << background;
   }
-  if (wanted.underline) {
-    separate();
-    *out++ = 'u';
+  for (unsigned styles = 0; styles < renderer.htmlStyles.size(); ++styles) {
+    PieceWriter writer(renderer.htmlStyles[styles]);
+    bool separate = (styles & 4) != 0;
+    for (const auto& [bit, name] : {std::pair{1u, "bo"}, std::pair{2u, "u"}}) {
+      if ((styles & bit) == 0) continue;
+      writer << (separate ? " " : "") << name;
+      separate = true;
+    }
   }
 }
 
 // What the line has shown so far: the attributes in force for its last character, and its
 // column, for tabs.
 struct LineState {
-  Attributes shown;
+  Attributes shown = 0;
   bool spanOpen = false;
   int column = 0;
 };
 
-// Makes `wanted` the attributes of the characters to come.
+// Makes `wanted` the attributes of the characters to come. Inline: it comes before every run of
+// text, and mostly finds nothing to change.
 template <ViewFormat kFormat>
-void Switch(const LineRenderer& renderer, const Attributes& wanted, LineState& state, char*& out) {
+[[gnu::always_inline]] inline void Switch(const LineRenderer& renderer, Attributes wanted,
+                                          LineState& state, char*& out) {
   if (wanted == state.shown) return;
   state.shown = wanted;
   if constexpr (kFormat == ViewFormat::kTerminal) {
-    PutSgr(out, wanted, renderer.settings.trueColour);
+    PutPiece(renderer.sgrAttributes[wanted >> kFlagShift & 0x0F], out);
+    if ((wanted & kColoured) != 0) {
+      PutPiece(renderer.sgrForegrounds[wanted & 0x0F], out);
+      PutPiece(renderer.sgrBackgrounds[(wanted & kColourBits) >> 4], out);
+    }
+    *out++ = 'm';
   } else if constexpr (kFormat == ViewFormat::kHtml) {
-    if (state.spanOpen) Put(out, "</span>");
-    char* const open = out;
-    Put(out, "<span class=\"");
-    char* const classes = out;
-    PutClasses(out, wanted);
-    state.spanOpen = out != classes;
+    if (state.spanOpen) Put(out, kSpanEnd);
+    if ((wanted & kDim) != 0) {
+      Put(out, kDimSpan);
+      state.spanOpen = true;
+      return;
+    }
+    int colour = (wanted & kColoured) != 0 ? wanted & kColourBits : kScreenColour;
+    if ((wanted & kReverse) != 0) colour = ((colour & 0x0F) << 4) | (colour >> 4);
+    const Piece<8>& colours = renderer.htmlColours[static_cast<std::size_t>(colour)];
+    const Piece<8>& styles =
+        renderer.htmlStyles[((wanted & kBold) != 0 ? 1 : 0) | ((wanted & kUnderline) != 0 ? 2 : 0) |
+                            (colours.length != 0 ? 4 : 0)];
+    // Text that looks as the screen's own is in no span.
+    state.spanOpen = colours.length + styles.length != 0;
     if (state.spanOpen) {
-      Put(out, "\">");
-    } else {
-      out = open;
+      Put(out, kSpanStart);
+      PutPiece(colours, out);
+      PutPiece(styles, out);
+      Put(out, kSpanStartEnd);
     }
   }
 }
@@ -150,74 +183,167 @@ void Switch(const LineRenderer& renderer, const Attributes& wanted, LineState& s
 template <ViewFormat kFormat>
 void SwitchOff(LineState& state, char*& out) {
   if constexpr (kFormat == ViewFormat::kTerminal) {
-    if (state.shown != Attributes{}) Put(out, kSgrReset);
+    if (state.shown != 0) Put(out, kSgrReset);
   } else if constexpr (kFormat == ViewFormat::kHtml) {
-    if (state.spanOpen) Put(out, "</span>");
+    if (state.spanOpen) Put(out, kSpanEnd);
   }
 }
 
 void PutGlyph(const Glyph& glyph, LineState& state, char*& out) {
-  // A glyph's bytes are copied whole and the end moved over its length: the room of a line
-  // leaves this slack.
-  std::memcpy(out, glyph.bytes.data(), glyph.bytes.size());
-  out += glyph.length;
+  PutPiece(glyph, out);
   ++state.column;
 }
 
 #if TAVO_SSE2
-// A bit for each of the 16 bytes at `at` that shows as its own byte: printable ASCII, above 0x1F
-// and below 0x7F as signed bytes, less the four characters a page escapes.
-unsigned AsIsMask(const char* at, bool html) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  __m128i shown = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)),
-                                _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
-  if (html) {
-    __m128i escaped = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'));
-    for (const char c : {'>', '&', '"'}) {
-      escaped = _mm_or_si128(escaped, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+// A bit for each of the 16 `bytes` that LineRenderer::copied leaves out: any but printable ASCII,
+// the caret, and on a page the four characters it escapes. Printable ASCII, 0x20 to 0x7E, comes
+// to 0 to 0x5E behind the subtraction, and the saturating addition then sets the top bit, the
+// one that the mask is made of, of every byte but those.
+template <ViewFormat kFormat>
+unsigned NotCopiedMask(__m128i bytes) {
+  constexpr char kFirstPrintable = 0x20;
+  constexpr char kToTopBit = 0x21;  // 0x5E comes to 0x7F, 0x5F to 0x80
+  __m128i other =
+      _mm_adds_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(kFirstPrintable)), _mm_set1_epi8(kToTopBit));
+  other = _mm_or_si128(other, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kCaret))));
+  if constexpr (kFormat == ViewFormat::kHtml) {
+    for (const char c : {'<', '>', '&', '"'}) {
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
     }
-    shown = _mm_andnot_si128(escaped, shown);
   }
-  return static_cast<unsigned>(_mm_movemask_epi8(shown));
+  return static_cast<unsigned>(_mm_movemask_epi8(other));
 }
 #endif
 
-// How many characters from `at` on show as their own byte (LineRenderer::asIs). On the bench
-// corpus the vector form takes about a tenth off a whole run (0.88x with SGR, 0.91x with
-// --format, paired against the byte-by-byte form).
-inline std::size_t AsIsRun(const LineRenderer& renderer, const char* at, const char* const end) {
-  const char* const start = at;
+// Copies the characters from `at` on that LineRenderer::copied takes as they stand, up to `end`
+// at most, to `out`, and gives how many; `first`, at or before `at`, is the first character that
+// may be read. Sixteen at a time, each piece found and copied at once: against a byte at a time,
+// 0.77x the instructions of a whole --format run on the bench corpus, 0.66x with SGR.
+template <ViewFormat kFormat>
+[[gnu::always_inline]] inline std::size_t CopyRun(const LineRenderer& renderer, const char* first,
+                                                  const char* const at, const char* const end,
+                                                  char* out) {
+  const char* from = at;
 #if TAVO_SSE2
-  // Sixteen bytes at a time, the last sixteen overlapping those before.
-  if (end - at >= 16) {
-    const bool html = renderer.settings.format == ViewFormat::kHtml;
-    for (;; at += 16) {
-      if (end - at < 16) at = end - 16;
-      const unsigned mask = AsIsMask(at, html);
-      if (mask != 0xFFFF) return static_cast<std::size_t>(at - start) + std::countr_one(mask);
-      if (end - at == 16) return static_cast<std::size_t>(end - start);
+  constexpr std::ptrdiff_t kPiece = 16;
+  if (end - first >= kPiece) {
+    // Each piece is stored whole, the output moving on over what shows as it stands: the room
+    // of a line leaves the slack, as each of these characters has room for a switch and a glyph.
+    std::ptrdiff_t i = 0;
+    for (const std::ptrdiff_t lastPiece = end - kPiece - at; i <= lastPiece; i += kPiece) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+      if (const unsigned other = NotCopiedMask<kFormat>(bytes); other != 0) {
+        return static_cast<std::size_t>(i) + std::countr_zero(other);
+      }
     }
+    from += i;
+    out += i;
+    if (from == end) return static_cast<std::size_t>(from - at);
+    // The last few from the sixteen that end the part, the ones before `from` shifted out, the
+    // end itself marked. Behind a run of sixteen or more those sixteen are copied in one move
+    // over the copy of their first ones.
+    const auto left = static_cast<unsigned>(end - from);
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - kPiece));
+    const unsigned other = NotCopiedMask<kFormat>(last) >> (kPiece - left) | 1u << left;
+    const auto count = static_cast<std::size_t>(std::countr_zero(other));
+    if (from - at >= kPiece) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (kPiece - left)), last);
+    } else {
+      CopyText(reinterpret_cast<unsigned char*>(out), reinterpret_cast<const unsigned char*>(from),
+               count);
+    }
+    return static_cast<std::size_t>(from - at) + count;
   }
+#else
+  (void)first;
 #endif
-  while (at != end && renderer.asIs[static_cast<unsigned char>(*at)]) ++at;
-  return static_cast<std::size_t>(at - start);
+  while (from != end && renderer.copied[static_cast<unsigned char>(*from)]) ++from;
+  const auto count = static_cast<std::size_t>(from - at);
+  CopyText(reinterpret_cast<unsigned char*>(out), reinterpret_cast<const unsigned char*>(at),
+           count);
+  return count;
 }
 
-// The characters of `text` as they stand, a tab moving to the next tab stop. Runs of characters
-// that show as their own byte, most of any text, are copied whole.
-inline void PutText(const LineRenderer& renderer, std::string_view text, LineState& state,
-                    char*& out) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
+// Where the rendering of a part ended: in the text and in the output.
+struct Rendered {
+  const char* at;
+  char* out;
+};
+
+// Characters [from, to) of `line` from the attributes `wanted` on, the display codes among them
+// read (kReadCodes) or shown as they stand, up to the first CR with kToCarriageReturn; a tab
+// moves to the next tab stop. The runs of characters that show as their own byte, most of any
+// text, are copied in whole pieces; a caret pair is taken as FindCaretPair's walk takes it: the
+// caret in front of the line's last character or of any character that is no code letter shows
+// as it stands, and the walk goes on behind the pair or behind the caret. Inline, as each of its
+// callers takes its own form of it.
+template <ViewFormat kFormat, bool kReadCodes, bool kToCarriageReturn = false>
+[[gnu::always_inline]] inline Rendered RenderPart(const LineRenderer& renderer,
+                                                  std::string_view line, std::size_t from,
+                                                  std::size_t to, Attributes wanted,
+                                                  LineState& state, char* out) {
+  const char* const first = line.data();
+  const char* const end = first + to;
+  const char* at = first + from;
   while (at != end) {
-    const std::size_t copied = AsIsRun(renderer, at, end);
-    CopyText(reinterpret_cast<unsigned char*>(out), reinterpret_cast<const unsigned char*>(at),
-             copied);
-    at += copied;
-    out += copied;
-    state.column += static_cast<int>(copied);
-    if (at == end) break;
-    const char c = *at++;
+    auto c = static_cast<unsigned char>(*at);
+    if (renderer.copied[c]) {
+      Switch<kFormat>(renderer, wanted, state, out);
+      const std::size_t copied = CopyRun<kFormat>(renderer, first, at, end, out);
+      at += copied;
+      out += copied;
+      state.column += static_cast<int>(copied);
+      if (at == end) break;
+      c = static_cast<unsigned char>(*at);  // one that the run stopped at
+    }
+    if (kReadCodes && c == kCaret && at + 1 != end) {
+      const auto index = static_cast<std::size_t>(at - first);
+      const DisplayCode code = CodeOfPair(at[1]);
+      switch (code) {
+        case DisplayCode::kBold:
+          wanted ^= kBold;
+          at += kPairLength;
+          continue;
+        case DisplayCode::kUnderline:
+          wanted ^= kUnderline;
+          at += kPairLength;
+          continue;
+        case DisplayCode::kReverse:
+          wanted ^= kReverse;
+          at += kPairLength;
+          continue;
+        case DisplayCode::kNormal:
+          wanted = 0;
+          at += kPairLength;
+          continue;
+        case DisplayCode::kCaret:
+          Switch<kFormat>(renderer, wanted, state, out);
+          PutGlyph(renderer.glyphs[kCaret], state, out);
+          at += kPairLength;
+          continue;
+        case DisplayCode::kColour:
+        case DisplayCode::kCharacter: {
+          const int value = CodeValue(line, index);
+          if (value < 0) break;  // without two hex digits: shown as it stands
+          at += kValuedCodeLength;
+          if (code == DisplayCode::kColour) {
+            wanted = static_cast<Attributes>((wanted & ~kColourBits) | kColoured | value);
+          } else {
+            Switch<kFormat>(renderer, wanted, state, out);
+            PutGlyph(renderer.glyphs[static_cast<std::size_t>(value)], state, out);
+          }
+          continue;
+        }
+        case DisplayCode::kNone:
+          break;
+      }
+    }
+    if (kToCarriageReturn && c == kCarriageReturn) return {at, out};
+    // A character shown by its glyph or a tab; a caret that is no display code shows, and the
+    // character behind it, which is no caret, is taken as any other.
+    Switch<kFormat>(renderer, wanted, state, out);
+    ++at;
     if (c == '\t') {
       const int spaces = kTabWidth - state.column % kTabWidth;
       std::memset(out, kSpace, kTabWidth);
@@ -225,78 +351,79 @@ inline void PutText(const LineRenderer& renderer, std::string_view text, LineSta
       state.column += spaces;
       continue;
     }
-    PutGlyph(renderer.glyphs[static_cast<unsigned char>(c)], state, out);
+    PutGlyph(renderer.glyphs[c], state, out);
   }
+  return {at, out};
 }
 
-// Text and display codes, walked pair by pair, from the state the line is in.
-template <ViewFormat kFormat>
-char* RenderCodes(const LineRenderer& renderer, std::string_view line, LineState& state,
-                  char* out) {
-  Attributes wanted;
-  std::size_t position = 0;
-  for (;;) {
-    const std::size_t at = FindCaretPair(line, position);
-    const std::string_view text = line.substr(position, at - position);
-    if (!text.empty()) {
-      Switch<kFormat>(renderer, wanted, state, out);
-      PutText(renderer, text, state, out);
-    }
-    if (at == std::string_view::npos) break;
-    position = at + kPairLength;
-    const DisplayCode code = CodeOfPair(line[at + 1]);
-    switch (code) {
-      case DisplayCode::kBold:
-        wanted.bold = !wanted.bold;
-        continue;
-      case DisplayCode::kUnderline:
-        wanted.underline = !wanted.underline;
-        continue;
-      case DisplayCode::kReverse:
-        wanted.reverse = !wanted.reverse;
-        continue;
-      case DisplayCode::kNormal:
-        wanted = Attributes{};
-        continue;
-      case DisplayCode::kCaret:
-        Switch<kFormat>(renderer, wanted, state, out);
-        PutGlyph(renderer.glyphs[static_cast<unsigned char>(kCaret)], state, out);
-        continue;
-      case DisplayCode::kColour:
-      case DisplayCode::kCharacter: {
-        const int value = CodeValue(line, at);
-        if (value < 0) break;  // without two hex digits: shown as it stands
-        position = at + kValuedCodeLength;
-        if (code == DisplayCode::kColour) {
-          wanted.colour = value;
-        } else {
-          Switch<kFormat>(renderer, wanted, state, out);
-          PutGlyph(renderer.glyphs[value], state, out);
-        }
-        continue;
-      }
-      case DisplayCode::kNone:
-        break;
-    }
-    // No display code: the caret and the character behind it show.
-    Switch<kFormat>(renderer, wanted, state, out);
-    PutText(renderer, line.substr(at, kPairLength), state, out);
+// The leading spaces of `line`: mostly none, and a formatted line's margin, found sixteen at a
+// time (0.99x the instructions of a --format run against a byte at a time).
+std::size_t IndentOf(std::string_view line) {
+  if (line.empty() || line[0] != kSpace) return 0;
+  std::size_t indent = 0;
+#if TAVO_SSE2
+  constexpr std::size_t kPiece = 16;
+  if (line.size() >= kPiece) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+    const auto spaces = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kSpace)))));
+    // The bits above the sixteen stop the count at 16.
+    indent = static_cast<std::size_t>(std::countr_zero(~spaces));
+    if (indent < kPiece) return indent;
   }
-  SwitchOff<kFormat>(state, out);
-  return out;
+#endif
+  while (indent < line.size() && line[indent] == kSpace) ++indent;
+  return indent;
 }
 
 // A whole line: a directive's word dimmed, as it stands, then the text.
 template <ViewFormat kFormat>
 char* RenderText(const LineRenderer& renderer, std::string_view line, bool directive, char* out) {
   LineState state;
+  std::size_t from = 0;
   if (directive) {
-    const std::size_t wordEnd = DirectiveWordEnd(line);
-    Switch<kFormat>(renderer, Attributes{.dim = true}, state, out);
-    PutText(renderer, line.substr(0, wordEnd), state, out);
-    line.remove_prefix(wordEnd);
+    from = DirectiveWordEnd(line);
+    out = RenderPart<kFormat, false>(renderer, line, 0, from, kDim, state, out).out;
   }
-  return RenderCodes<kFormat>(renderer, line, state, out);
+  out = RenderPart<kFormat, true>(renderer, line, from, line.size(), 0, state, out).out;
+  SwitchOff<kFormat>(state, out);
+  return out;
+}
+
+// The held lines, each ended by CR LF, one after another: the CR that ends a line stops its last
+// run as any control character does, so that no line's end is searched for and no call is made
+// for each line (0.95x the instructions of a --format run on the bench corpus against rendering
+// each line as soon as it is laid out, its length known, and 0.86x against walking the spool,
+// marked again, as the input is walked).
+template <ViewFormat kFormat>
+HeldRendering RenderHeld(const LineRenderer& renderer, std::string_view held, char* const out,
+                         std::size_t room) {
+  const char* line = held.data();
+  const char* const heldEnd = line + held.size();
+  char* end = out;
+  if (room < kLongestRenderedLine) return {};
+  char* const lastLineStart = out + (room - kLongestRenderedLine);
+  for (; line != heldEnd && end <= lastLineStart; line += kCrLf.size()) {
+    const std::string_view rest(line, static_cast<std::size_t>(heldEnd - line));
+    const char* lineEnd = nullptr;
+    if (IsDirectiveLine(rest, IndentOf(rest))) {
+      // The word's end is searched within the line, whose end is searched first.
+      lineEnd = line + rest.find(static_cast<char>(kCarriageReturn));
+      if (lineEnd[-1] == kSpace) break;
+      end += RenderLine(renderer, {line, static_cast<std::size_t>(lineEnd - line)}, end);
+    } else {
+      LineState state;
+      const Rendered text =
+          RenderPart<kFormat, true, true>(renderer, rest, 0, rest.size(), 0, state, end);
+      lineEnd = text.at;
+      if (lineEnd != line && lineEnd[-1] == kSpace) break;
+      end = text.out;
+      SwitchOff<kFormat>(state, end);
+      PutPiece(renderer.lineEnd, end);
+    }
+    line = lineEnd;
+  }
+  return {static_cast<std::size_t>(line - held.data()), static_cast<std::size_t>(end - out)};
 }
 
 Glyph Utf8Glyph(char32_t c) {
@@ -323,8 +450,7 @@ Glyph Utf8Glyph(char32_t c) {
 
 Glyph TextGlyph(std::string_view text) {
   Glyph glyph;
-  std::memcpy(glyph.bytes.data(), text.data(), text.size());
-  glyph.length = static_cast<std::uint8_t>(text.size());
+  PieceWriter(glyph) << text;
   return glyph;
 }
 
@@ -384,8 +510,12 @@ LineRenderer MakeLineRenderer(const ViewSettings& settings) {
     const std::string_view escape =
         settings.format == ViewFormat::kHtml ? HtmlEscape(c) : std::string_view();
     renderer.glyphs[code] = escape.empty() ? Utf8Glyph(c) : TextGlyph(escape);
-    renderer.asIs[code] = escape.empty() && c == static_cast<char32_t>(code) && c != '\t';
+    renderer.copied[code] =
+        escape.empty() && c == static_cast<char32_t>(code) && c != '\t' && code != kCaret;
   }
+  PieceWriter(renderer.lineEnd) << settings.lineEnd;
+  if (settings.format == ViewFormat::kTerminal) MakeSgrPieces(renderer);
+  if (settings.format == ViewFormat::kHtml) MakeHtmlPieces(renderer);
   return renderer;
 }
 
@@ -398,7 +528,7 @@ std::size_t DirectiveWordEnd(std::string_view directiveLine) {
 }
 
 std::size_t RenderLine(const LineRenderer& renderer, std::string_view line, char* out) {
-  const bool directive = IsDirectiveLine(line);
+  const bool directive = IsDirectiveLine(line, IndentOf(line));
   if (directive && renderer.settings.textOnly) return 0;
   char* end = out;
   switch (renderer.settings.format) {
@@ -412,8 +542,21 @@ std::size_t RenderLine(const LineRenderer& renderer, std::string_view line, char
       end = RenderText<ViewFormat::kHtml>(renderer, line, directive, out);
       break;
   }
-  Put(end, renderer.settings.lineEnd);
+  PutPiece(renderer.lineEnd, end);
   return static_cast<std::size_t>(end - out);
+}
+
+HeldRendering RenderHeldLines(const LineRenderer& renderer, std::string_view held, char* out,
+                              std::size_t room) {
+  switch (renderer.settings.format) {
+    case ViewFormat::kPlain:
+      return RenderHeld<ViewFormat::kPlain>(renderer, held, out, room);
+    case ViewFormat::kTerminal:
+      return RenderHeld<ViewFormat::kTerminal>(renderer, held, out, room);
+    case ViewFormat::kHtml:
+      return RenderHeld<ViewFormat::kHtml>(renderer, held, out, room);
+  }
+  return {};
 }
 
 // "#rrggbb".

@@ -42,21 +42,40 @@ inline constexpr std::size_t kLongestGlyph = kTabWidth;
 inline constexpr std::size_t kLongestSwitch = 48;
 
 /// Bytes that RenderLine may write for one line: every character a change of attributes and a
-/// glyph, the closing switch and the line end.
+/// glyph, the closing switch and the line end. The renderer's whole moves (sixteen bytes of text,
+/// a piece) write a little past what it has written so far, well within this room: a change of
+/// attributes takes two characters of codes, so that no line comes near it.
 inline constexpr std::size_t kLongestRenderedLine =
     kMaxShortLength * (kLongestSwitch + kLongestGlyph) + kLongestSwitch + kLongestLineEnd;
 
-/// One code's text in the output: its UTF-8 bytes, or its escaped form in HTML.
-struct Glyph {
-  std::array<char, kLongestGlyph> bytes{};
+/// A short text the renderer writes whole: its bytes are copied in one move and the output moves
+/// on by its length, the room of a line leaving the slack (see kLongestRenderedLine).
+template <std::size_t kSize>
+struct Piece {
+  std::array<char, kSize> bytes{};
   std::uint8_t length = 0;
 };
 
-/// The settings and the glyph of every code under them, made once for a run.
+/// One code's text in the output: its UTF-8 bytes, or its escaped form in HTML.
+using Glyph = Piece<kLongestGlyph>;
+
+/// The settings, the glyph of every code under them and the pieces that a change of attributes
+/// is written with, made once for a run.
 struct LineRenderer {
   ViewSettings settings;
   std::array<Glyph, 256> glyphs;
-  std::array<bool, 256> asIs{};  // the glyph is the byte itself: printable ASCII, not escaped
+  // The byte shows as itself and is read as text: printable ASCII, no caret, not escaped.
+  std::array<bool, 256> copied{};
+  // SGR: "ESC [ 0" and the attributes, by bold 1, dim 2, underline 4, reverse 8; then, with a
+  // colour, its foreground and background parameters, by the colour's nibble.
+  std::array<Piece<16>, 16> sgrAttributes;
+  std::array<Piece<24>, 16> sgrForegrounds;
+  std::array<Piece<24>, 16> sgrBackgrounds;
+  // HTML: the classes of a span for a colour (as shown, reversed or not), then those of bold 1
+  // and underline 2, with 4 when the colour's classes come before them.
+  std::array<Piece<8>, 256> htmlColours;
+  std::array<Piece<8>, 8> htmlStyles;
+  Piece<kLongestLineEnd> lineEnd;
 };
 
 LineRenderer MakeLineRenderer(const ViewSettings& settings);
@@ -70,6 +89,20 @@ std::size_t RenderLine(const LineRenderer& renderer, std::string_view line, char
 inline std::size_t RenderLine(const LineRenderer& renderer, const ShortString& line, char* out) {
   return RenderLine(renderer, View(line), out);
 }
+
+/// What RenderHeldLines did: the bytes of the held text it took, and the bytes it wrote.
+struct HeldRendering {
+  std::size_t taken = 0;
+  std::size_t written = 0;
+};
+
+/// Writes the lines of `held`, text as tavo writes it (every line ended by CR LF, none holding a
+/// CR or more than 255 characters), to `out` as RenderLine writes each line that a reader of the
+/// text is handed, one after another while `room` bytes at `out` take another longest line. It
+/// stops in front of a line that ends in a space, which the reader would have trimmed and which
+/// it leaves to the caller: `taken` 0 with room left means the first line is one.
+HeldRendering RenderHeldLines(const LineRenderer& renderer, std::string_view held, char* out,
+                              std::size_t room);
 
 /// The characters of a directive line that show dimmed, as they stand: its leading blanks and
 /// its word, from the '!' up to and including the first colon, or up to the first blank or the

@@ -1,6 +1,7 @@
 #include "view/view_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,6 +51,17 @@ platform::IoResult Append(ViewOutput& output, std::string_view text) {
   return {};
 }
 
+// Renders `line` into `output`, writing what it holds first when it has no room for the line, and
+// after the line when each line is shown as soon as it is read.
+platform::IoResult ShowLine(std::string_view line, const LineRenderer& renderer,
+                            ViewOutput& output) {
+  if (kViewBufferSize - output.used < kLongestRenderedLine) {
+    if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
+  }
+  output.used += RenderLine(renderer, line, output.storage.get() + output.used);
+  return output.flushEachLine ? FlushOutput(output) : platform::IoResult{};
+}
+
 // Renders the block's own lines into `output`, and writes what it holds when `blockEnds`. The
 // lines are those tavo formats: an empty input has one, empty, which shows nothing.
 platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& renderer,
@@ -58,14 +70,56 @@ platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& rendere
   for (LineWalker walker = WalkLines(block); !empty; (void)NextLine(walker)) {
     const MarkedText& text = walker.current.text;
     const std::string_view line(reinterpret_cast<const char*>(text.text), text.length);
+    if (const platform::IoResult shown = ShowLine(line, renderer, output); !shown) return shown;
+    if (walker.lastOwn) break;
+  }
+  return blockEnds ? FlushOutput(output) : platform::IoResult{};
+}
+
+// A held line that ends in a space, as the walker takes it out of tavo's output: alone in a block,
+// with marks of its own.
+std::string_view WalkedLine(const unsigned char* line, std::size_t length) {
+  std::array<MarkWord, MarkWordsFor(kLargestSpooledLine)> marks;
+  const std::size_t size = length + kCrLf.size();
+  MarkBytes(line, size, marks.data());
+  const LineBlock block{line, marks.data(), size, size, true};
+  BlockLine taken;
+  (void)TakeLineAt(block, 0, taken);
+  return {reinterpret_cast<const char*>(taken.text.text), taken.text.length};
+}
+
+// Renders the lines held in `spool`, each ended by CR LF, into `output`, and writes what it holds
+// when `blockEnds`. A line the renderer leaves to the caller is taken as the walker would hand
+// it out of tavo's output: a laid-out line has at most 255 characters and no CR or LF, so that
+// its end is its CR.
+platform::IoResult ShowHeld(LineSpool& spool, const LineRenderer& renderer, ViewOutput& output,
+                            bool blockEnds) {
+  std::string_view held(reinterpret_cast<const char*>(spool.buffer.get()), spool.used);
+  spool.used = 0;
+  while (!held.empty()) {
     if (kViewBufferSize - output.used < kLongestRenderedLine) {
       if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
     }
-    output.used += RenderLine(renderer, line, output.storage.get() + output.used);
-    if (output.flushEachLine) {
+    // A terminal shows each line as soon as it is read: one line at a time then.
+    const std::size_t room =
+        output.flushEachLine ? kLongestRenderedLine : kViewBufferSize - output.used;
+    const HeldRendering done =
+        RenderHeldLines(renderer, held, output.storage.get() + output.used, room);
+    output.used += done.written;
+    held.remove_prefix(done.taken);
+    if (done.taken == 0) {
+      const std::size_t length = held.find(static_cast<char>(kCarriageReturn));
+      const auto* const line = reinterpret_cast<const unsigned char*>(held.data());
+      const std::string_view walked = length > 0 && line[length - 1] == kSpace
+                                          ? WalkedLine(line, length)
+                                          : held.substr(0, length);
+      if (const platform::IoResult shown = ShowLine(walked, renderer, output); !shown) {
+        return shown;
+      }
+      held.remove_prefix(length + kCrLf.size());
+    } else if (output.flushEachLine) {
       if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
     }
-    if (walker.lastOwn) break;
   }
   return blockEnds ? FlushOutput(output) : platform::IoResult{};
 }
@@ -136,7 +190,7 @@ int ShowFile(const ViewOptions& options) {
   ViewOutput output;
   output.storage = platform::Allocate<char>(kViewBufferSize);
   BlockBuffer buffer;
-  // --format: the held lines, and the marks the walker reads them back with.
+  // --format: the held lines.
   FormattedLines held;
   const bool formatted = options.formatText.has_value();
   if (output.storage == nullptr || !ReserveBlockBuffer(buffer, kReadBlockSize) ||
@@ -207,8 +261,7 @@ platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer, const Line
 }
 
 bool ReserveFormattedLines(FormattedLines& lines) {
-  lines.marks = platform::Allocate<MarkWord>(MarkWordsFor(kFormatSpoolBudget));
-  return lines.marks != nullptr && ReserveSpool(lines.spool, kFormatSpoolBudget);
+  return ReserveSpool(lines.spool, kFormatSpoolBudget);
 }
 
 platform::IoResult ShowFormatted(LineSource& source, BlockBuffer& buffer, FormatState format,
@@ -217,14 +270,9 @@ platform::IoResult ShowFormatted(LineSource& source, BlockBuffer& buffer, Format
   counts = {};
   LineSpool& spool = lines.spool;
   spool.used = 0;
-  // The held lines, each ended by CR LF, are marked and walked as the lines of the input are;
-  // what they become is written as each block of the input ends.
-  const auto flush = [&](bool blockEnds) {
-    MarkBytes(spool.buffer.get(), spool.used, lines.marks.get());
-    const LineBlock held{spool.buffer.get(), lines.marks.get(), spool.used, spool.used, true};
-    spool.used = 0;
-    return ShowBlock(held, renderer, output, blockEnds);
-  };
+  // Each line is rendered as soon as it is laid out; what they become is written as each block of
+  // the input ends.
+  const auto flush = [&](bool blockEnds) { return ShowHeld(spool, renderer, output, blockEnds); };
   for (;;) {
     LineBlock block;
     if (const platform::IoResult read = ReadBlock(source, buffer, block); !read) return read;

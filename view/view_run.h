@@ -21,8 +21,8 @@ namespace tavo {
 inline constexpr std::size_t kViewBufferSize = 128 * 1024;
 
 /// The formatted lines --format holds before it renders them: some two hundred lines at a time, as
-/// they are rendered at once and written with the rest of the output (a larger spool measured
-/// no faster).
+/// they are rendered at once and written with the rest of the output (4 and 64 KiB measured the
+/// same).
 inline constexpr std::size_t kFormatSpoolBudget = 16 * 1024;
 
 /// The rendered text waiting to be written to the standard output.
@@ -39,18 +39,17 @@ struct ViewOutput {
 [[nodiscard]] platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer,
                                            const LineRenderer& renderer, ViewOutput& output);
 
-/// The lines --format holds: the spool they are laid out into, and the marks of its bytes.
+/// The lines --format holds: the spool they are laid out into.
 struct FormattedLines {
   LineSpool spool;
-  platform::Memory<MarkWord> marks;
 };
 
 /// Takes the memory of kFormatSpoolBudget bytes of lines. False when it cannot be had.
 [[nodiscard]] bool ReserveFormattedLines(FormattedLines& lines);
 
 /// As ShowLines, but shows the lines that tavo makes of the input under `format` (which the lines'
-/// commands change): laid out into `lines`, then read back and rendered as ShowLines reads and
-/// renders the lines of a file. Counts the lines into `counts` for the warnings.
+/// commands change): laid out into `lines`, then read back and rendered as ShowLines renders the
+/// lines that tavo's output would give it. Counts the lines into `counts` for the warnings.
 [[nodiscard]] platform::IoResult ShowFormatted(LineSource& source, BlockBuffer& buffer,
                                                FormatState format, FormattedLines& lines,
                                                LineCounts& counts, const LineRenderer& renderer,

@@ -250,6 +250,18 @@ TEST(PagerTest, FormatWarningsFollowThePager) {
   EXPECT_EQ(record->text, "  a b\n\n  c\n");
 }
 
+// With no pager, --format shows on the terminal line by line what it shows through one: a line
+// that tavo ends with a space, a directive and an empty line among them.
+TEST(PagerTest, FormatWithNoPagerShowsEachLine) {
+  ScopedTempDir dir;
+  WriteBytes(dir.Path("in"), "^Ba^N b\r\n\r\nc ^J\r\n!x: y\r\nd\r\n");
+  const BinaryResult result =
+      ViewOnTerminal(dir, {"--format", "--no-pager", "--color=always", "in"}, {});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput,
+            "    \x1b[0;1ma\x1b[0m b\n\n    c\n\x1b[0;2m!x:\x1b[0m y\n    d\n");
+}
+
 TEST(TerminalColourTest, NoColorTermAndColorTerm) {
   const struct {
     const char* name;

@@ -260,6 +260,88 @@ TEST(RenderLineTest, LongestLinesFitTheRoomGiven) {
   }
 }
 
+// Text as tavo writes it, lines ended by CR LF, comes out of RenderHeldLines as RenderLine writes
+// each line: the CR ends a line wherever it stops the line's last run, behind a code, a caret
+// or a code cut short by the line's end, in a line shorter or longer than the pieces it is read
+// in.
+TEST(RenderHeldLinesTest, SameAsEachLineRendered) {
+  std::string everyByte;
+  for (int code = 0; code < 256; ++code) {
+    if (code != '\r' && code != '\n') everyByte += static_cast<char>(code);
+  }
+  const std::vector<std::string> lines = {
+      "",
+      "x",
+      "    some text in a margin",
+      "    ^Bbold^N and ^A1Ecolour^N, ^^ and ^Uunderline^U",
+      "ends in a code^B",
+      "ends in a caret^",
+      "ends in a colour cut short^A1",
+      "ends in a colour without digits^A",
+      "^A1Fx",
+      "tabs\tat\tstops^B\t",
+      "<markup> & \"quotes\" on a page",
+      "!short: a ^Bdirective^N line",
+      "  !seealso",
+      std::string(255, 'y'),
+      std::string(15, 'z') + "^",
+      std::string(16, 'z') + "^",
+      everyByte.substr(0, 120),
+      everyByte.substr(120),
+      "",
+  };
+  std::string held;
+  for (const std::string& line : lines) held += line + "\r\n";
+  for (const ViewFormat format : {ViewFormat::kPlain, ViewFormat::kTerminal, ViewFormat::kHtml}) {
+    for (const bool textOnly : {false, true}) {
+      ViewSettings settings;
+      settings.format = format;
+      settings.textOnly = textOnly;
+      settings.lineEnd = "\r\n";
+      const LineRenderer renderer = MakeLineRenderer(settings);
+      std::string expected;
+      std::vector<char> out(kLongestRenderedLine);
+      for (const std::string& line : lines) {
+        expected.append(out.data(), RenderLine(renderer, line, out.data()));
+      }
+      const std::size_t room = lines.size() * kLongestRenderedLine;
+      std::vector<char> all(room);
+      const HeldRendering done = RenderHeldLines(renderer, held, all.data(), room);
+      EXPECT_EQ(done.taken, held.size()) << static_cast<int>(format) << textOnly;
+      EXPECT_EQ(std::string(all.data(), done.written), expected)
+          << static_cast<int>(format) << textOnly;
+    }
+  }
+}
+
+// It stops in front of a line that ends in a space, which it leaves to the caller, and when the
+// room left does not take another longest line.
+TEST(RenderHeldLinesTest, StopsInFrontOfALineEndingInASpaceAndForRoom) {
+  ViewSettings settings;
+  settings.format = ViewFormat::kTerminal;
+  const LineRenderer renderer = MakeLineRenderer(settings);
+  std::vector<char> out(3 * kLongestRenderedLine);
+  const struct {
+    const char* name;
+    std::string held;
+    std::size_t room;
+    std::size_t taken;
+    std::string written;
+  } kCases[] = {
+      {"SpaceAtTheEnd", "a\r\n^Bb \r\nc\r\n", out.size(), 3, "a\n"},
+      {"SpaceFirst", " \r\nc\r\n", out.size(), 0, ""},
+      {"DirectiveEndingInASpace", "a\r\n!x: \r\n", out.size(), 3, "a\n"},
+      {"RoomForOneLine", "a\r\nb\r\n", kLongestRenderedLine, 3, "a\n"},
+      {"RoomForTwo", "a\r\nb\r\nc\r\n", kLongestRenderedLine + 2, 6, "a\nb\n"},
+      {"NoRoom", "a\r\n", kLongestRenderedLine - 1, 0, ""},
+  };
+  for (const auto& c : kCases) {
+    const HeldRendering done = RenderHeldLines(renderer, c.held, out.data(), c.room);
+    EXPECT_EQ(done.taken, c.taken) << c.name;
+    EXPECT_EQ(std::string(out.data(), done.written), c.written) << c.name;
+  }
+}
+
 TEST(HtmlPageTest, TitleIsEscapedAndValidUtf8) {
   const struct {
     const char* name;

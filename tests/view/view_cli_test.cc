@@ -228,6 +228,33 @@ TEST(ViewFormatTest, SameAsTavoThroughAPipe) {
   }
 }
 
+// Lines that tavo writes with spaces at their end, where a command was taken out behind a space
+// or a line was cut at 255 characters behind one, show without them, as tavo-view shows tavo's
+// output; with a colour on, those spaces would show.
+TEST(ViewFormatTest, HeldLinesEndingInSpacesAsTavoThroughAPipe) {
+  ScopedTempDir dir;
+  const std::string input = "abc ^J\r\n^A1Ex   ^J\r\n   ^J\r\n!x: ^J\r\n" + std::string(250, 'x') +
+                            " " + std::string(20, 'y') + "\r\nlast\r\n";
+  WriteBytes(dir.Path("spaces.txt"), input);
+  BinaryRun tavo;
+  tavo.arguments = {"-", "-", "/Q"};
+  tavo.inputFrom = dir.Path("spaces.txt");
+  const BinaryResult formatted = RunTavoBinary(tavo);
+  ASSERT_EQ(formatted.exitStatus, 0);
+  // The input does give lines that end in a space.
+  ASSERT_NE(formatted.standardOutput.find(" \r\n"), std::string::npos);
+  for (const char* colour : {"--color=always", "--color=never"}) {
+    const BinaryResult piped = RunView(dir, {colour}, formatted.standardOutput);
+    BinaryRun direct;
+    direct.program = TAVO_VIEW_BINARY;
+    direct.arguments = {colour, "--format", "-"};
+    direct.inputFrom = dir.Path("spaces.txt");
+    const BinaryResult result = RunTavoBinary(direct);
+    EXPECT_EQ(result.exitStatus, 0) << colour;
+    EXPECT_TRUE(result.standardOutput == piped.standardOutput) << colour;
+  }
+}
+
 TEST(ViewMessagesTest, HelpAndVersionOnStandardOutput) {
   ScopedTempDir dir;
   const BinaryResult help = RunView(dir, {"--help"});
