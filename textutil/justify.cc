@@ -325,9 +325,7 @@ void WidenRun(Gaps& gaps, Outside& o, int k) {
 // so that it skips that whole too; and both while the back cursor's run lies behind the front
 // cursor's. Takes these rounds, up to the target, and places the cursors where they leave them:
 // the front cursor behind its last run, a place further for the back cursor's last turn, the back
-// cursor in front of its last run. Answers whether there were any. Where it pays: a whole run of
-// c10.txt takes 9.4% fewer instructions than with every turn one by one (1009 a line, not 1114),
-// 0.96x the time.
+// cursor in front of its last run. Answers whether there were any.
 bool TakeRoundsAwayFromMiddle(Gaps& gaps, Outside& o) {
   // Two runs a round, up to the target.
   const int rounds = std::min((o.target - o.length) / 2, (o.lastBack + 1) / 2);
@@ -424,26 +422,282 @@ bool PassGoesOn(const Outside& o) {
          ((o.front.at <= half && !o.frontStop) || (o.back.at > half && !o.backStop));
 }
 
+// One pass of FillO turn by turn, from the gains in `gaps`; answers whether it inserted.
+bool PassTurnByTurn(Gaps& gaps, Outside& o) {
+  bool inserted = TakeRoundsAwayFromMiddle(gaps, o);
+  // Without such rounds the pass starts at the ends, with a round whatever the cursors find.
+  bool firstRound = !inserted;
+  if (firstRound) {
+    const int lastRun = Count(gaps) - 1;
+    o.front = {1, 0, 0};
+    o.back = {o.length, lastRun, o.length - gaps.original - gaps.added[lastRun]};
+  }
+  while (firstRound || PassGoesOn(o)) {
+    firstRound = false;
+    inserted |= FrontTurn(gaps, o);
+    inserted |= BackTurn(gaps, o);
+  }
+  return inserted;
+}
+
+// FillO's passes taken many at once. Let run a be the first run that starts behind half at the
+// start of a pass and d the runs the back cursor widens from a on less the a runs in front of it.
+// Away from the middle the rounds widen a run from each end (TakeRoundsAwayFromMiddle), so a pass
+// that does not reach the target widens each run once, but for a final single space, which the
+// back cursor never meets, and the turns near half can only add to run a - 1: the back cursor's
+// search then reaches into the first half, or the front cursor stops on half inside that run and
+// widens it again. Which of these happen follows from where half falls among the first and last
+// positions of runs a - 1 and a, and from d and the length's parity; TurnsAtMiddle tells them.
+// Each pass that takes the same turns moves every position by what the runs in front of it gain,
+// so every one of its tests is of a number that moves by a fixed step a pass, and the passes
+// that keep them all are taken at once. The last pass is the start of the next pass's turns, in
+// their order, up to the target. Lines whose runs lie all on one side of half, or with d beyond
+// 3, are widened turn by turn, a pass at a time.
+
+// A test of the positions at the start of a pass, and for how many passes from it, this one
+// included, its outcome stays.
+struct Test {
+  bool holds;
+  int passes;
+};
+
+// Holds while `slack` is at least 0; `slack` moves by `step` a pass.
+Test SlackAtLeastZero(int slack, int step) {
+  if (slack >= 0) return {true, step >= 0 ? kEveryPass : slack / -step + 1};
+  return {false, step <= 0 ? kEveryPass : (-slack - 1) / step + 1};
+}
+
+Test Both(Test x, Test y) {
+  if (x.holds && y.holds) return {true, std::min(x.passes, y.passes)};
+  if (x.holds || y.holds) return x.holds ? y : x;
+  return {false, std::max(x.passes, y.passes)};
+}
+
+Test Either(Test x, Test y) {
+  if (!x.holds && !y.holds) return {false, std::min(x.passes, y.passes)};
+  if (!x.holds || !y.holds) return x.holds ? x : y;
+  return {true, std::max(x.passes, y.passes)};
+}
+
+// A position at the start of a pass, and what each pass of the same turns adds to it: the spaces
+// the runs in front of it gain.
+struct Mark {
+  int at;
+  int step;
+};
+
+Mark operator+(Mark m, int places) { return {m.at + places, m.step}; }
+
+// The line's length at the start of a pass, and what each pass of the same turns adds to it.
+struct Growth {
+  int length;
+  int step;
+};
+
+// Half, as a cursor sees it among the runs between the cursors, is the half of the length at the
+// start of the pass plus k, where k is the back cursor's spaces less the front cursor's since the
+// rounds away from the middle: each front space moves those runs one place, half by a half.
+Test AtMostHalf(const Growth& line, Mark x, int k) {
+  return SlackAtLeastZero(line.length + k - 2 * x.at, line.step - 2 * x.step);
+}
+
+Test BeyondHalf(const Growth& line, Mark x, int k) {
+  return SlackAtLeastZero(2 * x.at - line.length - k - 1, 2 * x.step - line.step);
+}
+
+Test EvenLength(const Growth& line) {
+  return {line.length % 2 == 0, line.step % 2 == 0 ? kEveryPass : 1};
+}
+
+// The runs around half at the start of a pass, as TurnsAtMiddle reads them.
+struct Middle {
+  int a;        // the first run that starts behind half
+  int balance;  // d: the back cursor's runs from a on less the front cursor's, in front of a
+  Growth line;
+  Mark first;      // the first position of run a - 1
+  Mark last;       // its last position
+  Mark nextFirst;  // the first position of run a
+};
+
+// What a pass adds near half, beyond a space to each run, and for how many passes from this one.
+struct MiddleTurns {
+  int extra;      // the spaces run a - 1 gains beyond one: 0 to 2
+  int passes;     // the passes, this one included, that take the same turns
+  bool crosses;   // the back cursor widens run a - 1
+  bool reaches;   // the front cursor widens run a - 1 (d < -1: else always)
+  bool twice;     // the front cursor widens run a - 1 twice
+};
+
+// The turns of a pass near half, from the runs around it; `extra` is what run a - 1 is taken to
+// gain in each pass, for the steps of the positions behind its first.
+//
+// With d >= 0 the front cursor's last run is a - 1, the back cursor's run a, and the back cursor
+// has d runs more to widen; after widening a - 1 the front cursor has skipped that run up to half,
+// and the back cursor's next space has moved it one place on: it widens a - 1 again if it then
+// still stands in that run and no further than half, which is when the length is even and a - 1
+// starts two places or more in front of half and reaches it. The back cursor, which the cursors'
+// spacing keeps from half up to run a for d up to 3, stands in front of a after it and crosses
+// into a - 1 if that lies beyond half, or, with d = 0, if the front cursor has still a turn (it
+// stands no further than half) that keeps the pass going.
+//
+// With d < 0 the back cursor's last run is a and the front cursor has 1 - d runs more, up to
+// a - 1. The back cursor, in front of a, takes its next turn after the front cursor's next space
+// and crosses into a - 1 if it still stands at half or beyond. The front cursor goes on alone,
+// half falling half a place against the runs with each of its spaces: it reaches a - 1 if that
+// starts no further than half (always for d down to -3 unless the back cursor crossed), and widens
+// it again if it stops on half inside it. With d = -1, a - 1 is the front cursor's next run, which
+// it widens before the back cursor crosses; a crossing space behind the front cursor moves it one
+// place on, and the front cursor widens a - 1 again under the same rule as with d >= 0, with the
+// run one place longer.
+MiddleTurns TurnsAtMiddle(const Middle& m) {
+  const Growth& line = m.line;
+  const int d = m.balance;
+  // The tests that fix a: run a - 1 starts at or in front of half, run a behind it.
+  Test lasting = Both(AtMostHalf(line, m.first, 0), BeyondHalf(line, m.nextFirst, 0));
+  Test crosses;
+  Test reaches = {true, kEveryPass};
+  Test twice;
+  if (d >= 0) {
+    twice = Both(Both(AtMostHalf(line, m.first + 2, 0), BeyondHalf(line, m.last + 1, 0)),
+                 EvenLength(line));
+    crosses = BeyondHalf(line, m.nextFirst + -1, d - (twice.holds ? 1 : 0));
+    if (d == 0) {
+      const Test frontTurnsAgain =
+          Both(AtMostHalf(line, m.first + 2, 0),
+               Either(AtMostHalf(line, m.last + 2, 0), EvenLength(line)));
+      crosses = Either(crosses, frontTurnsAgain);
+    }
+  } else {
+    crosses = BeyondHalf(line, m.nextFirst + -1, -1);
+    const int c = crosses.holds ? 1 : 0;
+    if (d == -1) {
+      twice = Both(crosses, Both(Both(AtMostHalf(line, m.first + 2, 0),
+                                      BeyondHalf(line, m.last + 1, -1)),
+                                 EvenLength(line)));
+    } else {
+      // The front cursor's turn at a - 1 comes after 1 - d spaces of its own and 1 + c of the
+      // back cursor's since the rounds away from the middle.
+      reaches = AtMostHalf(line, m.first, c + 1 + d);
+      twice = Both(reaches, Both(AtMostHalf(line, m.first + 1, c + d),
+                                 BeyondHalf(line, m.last + c + 1, c + d)));
+    }
+  }
+  const int extra = (crosses.holds ? 1 : 0) + (twice.holds ? 1 : 0) +
+                    (d < -1 ? (reaches.holds ? 1 : 0) - 1 : 0);
+  return {extra, std::min({lasting.passes, crosses.passes, reaches.passes, twice.passes}),
+          crosses.holds, reaches.holds, twice.holds};
+}
+
+// FillO's passes taken at once: each widened runs 0 to runs - 1 once, kept out of the gains
+// until the end, and run a - 1 by `extra` more, which is in the gains.
+struct Passes {
+  int runs;  // all but a final single space
+  int taken;
+  int extra;    // what run a - 1 gained beyond one in the passes taken last; 1 at first
+  int a;        // the first run found behind half
+  int inFront;  // the gains of the runs in front of run a, the passes taken aside
+};
+
+int FirstNow(const Gaps& gaps, const Passes& w, int k, int gainedInFront) {
+  return StartIndex(gaps, k) + 1 + w.taken * k + gainedInFront;
+}
+
+// Moves run a to the first run that starts behind half, or to `runs` if none does.
+void FindMiddle(const Gaps& gaps, Passes& w, int length) {
+  const int h = length >> 1;
+  while (w.a < w.runs && FirstNow(gaps, w, w.a, w.inFront) <= h) w.inFront += gaps.added[w.a++];
+  while (w.a > 0 && FirstNow(gaps, w, w.a - 1, w.inFront - gaps.added[w.a - 1]) > h) {
+    w.inFront -= gaps.added[--w.a];
+  }
+}
+
+// The runs around half as TurnsAtMiddle reads them, their steps for run a - 1 gaining `extra`
+// more than the others each pass.
+Middle MiddleOf(const Gaps& gaps, const Passes& w, int length) {
+  const int a = w.a;
+  const int gained = w.inFront - gaps.added[a - 1];  // in front of run a - 1
+  return {a,
+          w.runs - 2 * a,
+          {length, w.runs + w.extra},
+          {FirstNow(gaps, w, a - 1, gained), a - 1},
+          {EndIndex(gaps, a - 1) + w.taken * a + w.inFront, a + w.extra},
+          {FirstNow(gaps, w, a, w.inFront), a + w.extra}};
+}
+
+// The runs of the turns near half in their order, after the rounds away from the middle, as
+// TurnsAtMiddle describes them; answers how many.
+int MiddleRuns(const Passes& w, const MiddleTurns& t, std::array<int, 8>& runs) {
+  const int a = w.a;
+  const int d = w.runs - 2 * a;
+  int n = 0;
+  if (d >= 0) {
+    runs[n++] = a - 1;
+    runs[n++] = a + d;
+    if (t.twice) runs[n++] = a - 1;
+    for (int k = a + d - 1; k >= a; --k) runs[n++] = k;
+    if (t.crosses) runs[n++] = a - 1;
+    return n;
+  }
+  runs[n++] = a - 1 + d;
+  runs[n++] = a;
+  runs[n++] = a + d;
+  if (t.crosses) runs[n++] = a - 1;
+  for (int k = a + d + 1; k < a - 1; ++k) runs[n++] = k;
+  if (d < -1 && t.reaches) runs[n++] = a - 1;
+  if (t.twice) runs[n++] = a - 1;
+  return n;
+}
+
+// The last pass, which the target ends: `room` spaces, from the rounds away from the middle, a
+// run from each end a round, the front cursor first, then the turns near half.
+void LastPass(Gaps& gaps, const Passes& w, const MiddleTurns& t, int room) {
+  const int rounds = std::min(w.a, w.runs - w.a) - 1;
+  const int away = std::min(room, 2 * rounds);
+  AddGains(gaps, 0, (away + 1) / 2, 1);
+  AddGains(gaps, w.runs - away / 2, w.runs, 1);
+  if (room == away) return;
+  std::array<int, 8> runs;
+  const int turns = std::min(room - away, MiddleRuns(w, t, runs));
+  for (int i = 0; i < turns; ++i) ++gaps.added[runs[i]];
+}
+
 // From both ends toward the middle, the front cursor first.
 void FillO(Gaps& gaps) {
   const int lastRun = Count(gaps) - 1;
   Outside o{gaps.length, gaps.target, EndsInSingleSpace(gaps) ? lastRun - 1 : lastRun, {}, {},
             false,       false};
-  while (o.length < o.target && !o.frontStop && !o.backStop) {
-    bool inserted = TakeRoundsAwayFromMiddle(gaps, o);
-    // Without such rounds the pass starts at the ends, with a round whatever the cursors find.
-    bool firstRound = !inserted;
-    if (firstRound) {
-      o.front = {1, 0, 0};
-      o.back = {o.length, lastRun, o.length - gaps.original - gaps.added[lastRun]};
+  Passes w{o.lastBack + 1, 0, 1, (o.lastBack + 1) / 2, 0};
+  while (o.length < o.target) {
+    FindMiddle(gaps, w, o.length);
+    const int d = w.runs - 2 * w.a;
+    if (w.a == 0 || w.a == w.runs || d < -3 || d > 3) {
+      // A pass turn by turn, from the gains with the passes taken in them.
+      AddGains(gaps, 0, w.runs, w.taken);
+      w.taken = 0;
+      if (!PassTurnByTurn(gaps, o) || o.frontStop || o.backStop) break;
+      w.a = 0;
+      w.inFront = 0;
+      continue;
     }
-    while (firstRound || PassGoesOn(o)) {
-      firstRound = false;
-      inserted |= FrontTurn(gaps, o);
-      inserted |= BackTurn(gaps, o);
+    // How long the turns last depends on what they add: they are read for the last passes'
+    // gains, and once more when they add otherwise.
+    MiddleTurns turns = TurnsAtMiddle(MiddleOf(gaps, w, o.length));
+    if (turns.extra != w.extra) {
+      w.extra = turns.extra;
+      turns = TurnsAtMiddle(MiddleOf(gaps, w, o.length));
     }
-    if (!inserted) break;
+    const int perPass = w.runs + turns.extra;
+    const int whole = std::min(turns.passes, (o.target - o.length) / perPass);
+    w.taken += whole;
+    gaps.added[w.a - 1] += whole * turns.extra;
+    w.inFront += whole * turns.extra;
+    o.length += whole * perPass;
+    if (whole == turns.passes) continue;
+    // The next pass takes the same turns and ends at the target.
+    LastPass(gaps, w, turns, o.target - o.length);
+    o.length = o.target;
   }
+  AddGains(gaps, 0, w.runs, w.taken);
   gaps.length = o.length;
 }
 
