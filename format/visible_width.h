@@ -2,6 +2,7 @@
 // column on screen (display codes and the doubled caret), and whether a line is a directive.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -24,26 +25,49 @@ struct LineCarets {
   int hidden = 0;        // HiddenWidth of the line
 };
 
+namespace visible_width_detail {
+
+// What a caret followed by each byte tells, in one lookup: the characters the pair hides, and
+// kNamesCommand when the byte is the letter of a command.
+inline constexpr std::uint8_t kNamesCommand = 0x80;
+inline constexpr std::uint8_t kHiddenBits = 0x7f;
+inline constexpr std::array<std::uint8_t, 256> kCaretPairOf = [] {
+  std::array<std::uint8_t, 256> pairs{};
+  for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
+    const int hidden = display_codes_detail::kHiddenByCode[static_cast<std::size_t>(
+        display_codes_detail::kPairCodes[byte])];
+    const bool command = commands_detail::kCommandOfByte[byte] < commands_detail::kCommandCount;
+    pairs[byte] = static_cast<std::uint8_t>(hidden | (command ? kNamesCommand : 0));
+  }
+  return pairs;
+}();
+
+}  // namespace visible_width_detail
+
 /// The carets of a line with its marks, which tell where its carets are. Inline: every line is
 /// read so.
 inline LineCarets ReadCarets(const MarkedText& line) {
   // The carets' marks a word at a time, each caret with the character behind it; a caret at the
-  // last character has none.
-  LineCarets carets;
+  // last character has none. A caret that is the second of a pair starts none (TakesPair), yet
+  // it too can stand in front of a command letter.
+  using visible_width_detail::kCaretPairOf;
+  std::uint8_t seen = 0;
+  int hidden = 0;
   std::size_t pairsFrom = 0;
   for (std::size_t at = 0; at + 1 < line.length; at += kMarkWordBits) {
     std::uint64_t bits =
         MarksFrom(line.marks, line.at + at, kCaretMarks) & LowBits(line.length - 1 - at);
     for (; bits != 0; bits &= bits - 1) {
       const std::size_t caret = at + static_cast<std::size_t>(std::countr_zero(bits));
-      const unsigned char next = line.text[caret + 1];
-      carets.command = carets.command || IsCommandLetter(next);
-      if (TakesPair(caret, line.length, pairsFrom)) {
-        carets.hidden += HiddenByCode(CodeOfPair(static_cast<char>(next)));
+      const std::uint8_t pair = kCaretPairOf[line.text[caret + 1]];
+      seen |= pair;
+      if (caret >= pairsFrom) {
+        hidden += pair & visible_width_detail::kHiddenBits;
+        pairsFrom = caret + kPairLength;
       }
     }
   }
-  return carets;
+  return {(seen & visible_width_detail::kNamesCommand) != 0, hidden};
 }
 
 /// The first character of a directive line that is not a space.
