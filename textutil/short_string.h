@@ -71,6 +71,29 @@ inline void PutSpaces(unsigned char* to, std::size_t count) {
   CopyText(to, kSpaces.data(), count);
 }
 
+/// CopyText where both buffers have 15 bytes of room behind the `count`: whole moves of 16, the
+/// last of them reading and writing into that room.
+inline void CopyTextInSlack(unsigned char* to, const unsigned char* from, std::size_t count) {
+  constexpr std::size_t kMove = 16;
+  for (std::size_t i = 0; i < count; i += kMove) std::memcpy(to + i, from + i, kMove);
+}
+
+/// PutSpaces where `to` has 16 bytes of room behind the `count`: at least one move of 16 spaces,
+/// which writes spaces into that room.
+inline void PutSpacesInSlack(unsigned char* to, std::size_t count) {
+  constexpr std::size_t kMove = 16;
+  static constexpr auto kSpaces = [] {
+    std::array<unsigned char, kMove> spaces{};
+    spaces.fill(kSpace);
+    return spaces;
+  }();
+  std::size_t i = 0;
+  do {
+    std::memcpy(to + i, kSpaces.data(), kMove);
+    i += kMove;
+  } while (i < count);
+}
+
 /// `a` followed by as much of `b` as fits in 255 characters.
 ShortString Concat(const ShortString& a, const ShortString& b);
 

@@ -328,5 +328,33 @@ TEST(ShortStringTest, TrimRight) {
   }
 }
 
+// The moves of a line's bytes: every count up to the longest line, at every offset in a piece of
+// 16. The exact forms touch nothing behind the count; the forms for buffers with room behind
+// them touch at most 16 bytes more.
+TEST(ShortStringTest, CopyTextAndPutSpaces) {
+  constexpr std::size_t kRoom = 16;
+  const std::string source = Digits(kMaxShortLength + kRoom);
+  const auto* from = reinterpret_cast<const unsigned char*>(source.data());
+  for (std::size_t offset = 0; offset < kRoom; ++offset) {
+    for (std::size_t count = 0; count <= kMaxShortLength; ++count) {
+      SCOPED_TRACE("offset " + std::to_string(offset) + ", count " + std::to_string(count));
+      const std::string expected = source.substr(offset, count);
+      const auto check = [&](void (*move)(unsigned char*, const unsigned char*, std::size_t),
+                             const std::string& want, std::size_t touched) {
+        std::string out(kMaxShortLength + 2 * kRoom, '~');
+        move(reinterpret_cast<unsigned char*>(out.data()), from + offset, count);
+        EXPECT_EQ(out.substr(0, count), want);
+        EXPECT_EQ(out.substr(count + touched), std::string(out.size() - count - touched, '~'));
+      };
+      check(CopyText, expected, 0);
+      check(CopyTextInSlack, expected, kRoom - 1);
+      check([](unsigned char* to, const unsigned char*, std::size_t n) { PutSpaces(to, n); },
+            Repeat(' ', static_cast<int>(count)), 0);
+      check([](unsigned char* to, const unsigned char*, std::size_t n) { PutSpacesInSlack(to, n); },
+            Repeat(' ', static_cast<int>(count)), kRoom);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavo
