@@ -74,8 +74,16 @@ inline std::size_t FindCtrlZ(const unsigned char* bytes, std::size_t size) {
 inline std::uint64_t MarksFrom(const MarkWord* marks, std::size_t at, MarkKind kind) {
   const std::size_t word = at / kMarkWordBits;
   const unsigned shift = at % kMarkWordBits;
+#if defined(__SIZEOF_INT128__)
+  // The two words as one of 128 bits: a single double shift, where the compiler has one. Every
+  // line is read so, several times.
+  __extension__ using Pair = unsigned __int128;
+  const Pair pair = static_cast<Pair>(marks[word + 1].*kind) << kMarkWordBits | marks[word].*kind;
+  return static_cast<std::uint64_t>(pair >> shift);
+#else
   // The next word moved up in two steps, which leave nothing of it for a shift of 0.
   return marks[word].*kind >> shift | (marks[word + 1].*kind << 1) << (kMarkWordBits - 1 - shift);
+#endif
 }
 
 /// The low `count` bits (count at most 64).
