@@ -30,25 +30,26 @@ namespace {
 
 constexpr std::size_t kPiece = 16;  // bytes compared by one instruction
 
-// The marks of the 64 bytes at `bytes`, four pieces of sixteen.
-MarkWord MarkWordOf(const unsigned char* bytes) {
+// Marks the 64 bytes at `bytes` into `word`, four pieces of sixteen. The sixteen marks of a
+// piece are stored as they come, into their two bytes of each mark word (x86 is little-endian),
+// rather than shifted into place and joined.
+void MarkWordOf(const unsigned char* bytes, MarkWord& word) {
   const __m128i carriageReturn = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
   const __m128i lineFeed = _mm_set1_epi8(static_cast<char>(kLineFeed));
   const __m128i space = _mm_set1_epi8(static_cast<char>(kSpace));
   const __m128i caret = _mm_set1_epi8(static_cast<char>(kCaret));
-  MarkWord word{0, 0, 0};
   for (std::size_t piece = 0; piece < kMarkWordBits / kPiece; ++piece) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + piece * kPiece));
-    const auto bits = [&](__m128i equal) {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal)))
-             << (piece * kPiece);
+    const auto put = [&](std::uint64_t& marks, __m128i equal) {
+      const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(equal));
+      std::memcpy(reinterpret_cast<unsigned char*>(&marks) + piece * sizeof bits, &bits,
+                  sizeof bits);
     };
-    word.lineEnds |=
-        bits(_mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, lineFeed)));
-    word.spaces |= bits(_mm_cmpeq_epi8(block, space));
-    word.carets |= bits(_mm_cmpeq_epi8(block, caret));
+    put(word.lineEnds,
+        _mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, lineFeed)));
+    put(word.spaces, _mm_cmpeq_epi8(block, space));
+    put(word.carets, _mm_cmpeq_epi8(block, caret));
   }
-  return word;
 }
 
 }  // namespace
@@ -58,12 +59,12 @@ MarkWord MarkWordOf(const unsigned char* bytes) {
 void MarkBytes(const unsigned char* bytes, std::size_t size, MarkWord* marks) {
   std::size_t word = 0;
   for (; (word + 1) * kMarkWordBits <= size; ++word) {
-    marks[word] = MarkWordOf(bytes + word * kMarkWordBits);
+    MarkWordOf(bytes + word * kMarkWordBits, marks[word]);
   }
   const std::size_t rest = size - word * kMarkWordBits;
   unsigned char copy[kMarkWordBits] = {};
   if (rest > 0) std::memcpy(copy, bytes + word * kMarkWordBits, rest);
-  marks[word] = MarkWordOf(copy);
+  MarkWordOf(copy, marks[word]);
   for (++word; word < MarkWordsFor(size); ++word) marks[word] = MarkWord{0, 0, 0};
 }
 
