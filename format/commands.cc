@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -32,10 +33,15 @@ bool NamesCommandIn(unsigned char byte, CommandSet set) {
 // in `set`, or `size`. The one search for commands; it runs only on lines that have a caret in
 // front of a command letter.
 std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size, CommandSet set) {
-  for (std::size_t i = 0; i + 1 < size; ++i) {
-    if (bytes[i] == kCaret && NamesCommandIn(bytes[i + 1], set)) return i;
+  if (size < 2) return size;
+  // From caret to caret with the library's vector search.
+  const unsigned char* const last = bytes + size - 1;
+  for (const unsigned char* at = bytes;; ++at) {
+    at = static_cast<const unsigned char*>(
+        std::memchr(at, kCaret, static_cast<std::size_t>(last - at)));
+    if (at == nullptr) return size;
+    if (NamesCommandIn(at[1], set)) return static_cast<std::size_t>(at - bytes);
   }
-  return size;
 }
 
 // The commands a line holds, found in one scan: the carets followed by a command letter.
