@@ -30,13 +30,13 @@ LaidOutLine LayOutWideParagraphLine(const MarkedText& body, int prefix, int targ
   return Compose(out, prefix, View(widened));
 }
 
-std::optional<LaidOutLine> LayOutCommandLine(const MarkedText& line, bool nextLineEmpty,
-                                             FormatState& format, unsigned char* out) {
+LaidOutLine LayOutCommandLine(const MarkedText& line, bool nextLineEmpty, FormatState& format,
+                              unsigned char* out) {
   ShortString copy = MakeShort(TextOf(line));
   // A command on a line already governs that same line.
   const LineCommands commands = ParseCommands(copy);
   format = Apply(format, commands);
-  if (commands.commandOnly) return std::nullopt;
+  if (commands.commandOnly) return {.commandOnly = true};
   std::array<MarkWord, MarkWordsFor(kMaxShortLength)> marks;
   MarkBytes(copy.chars.data(), copy.length, marks.data());
   const MarkedText text{copy.chars.data(), copy.length, marks.data(), 0};

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "format/format_state.h"
@@ -19,10 +18,12 @@
 
 namespace tavo {
 
-/// An output line written by LayoutLine.
+/// An output line written by LayoutLine: a plain value of a few bytes, which the loop over the
+/// lines gets in a register.
 struct LaidOutLine {
-  std::uint16_t length;  // at most 255: small, so that the optional comes back in a register
-  bool lostText;         // a character other than a space did not fit in the 255 of an output line
+  std::uint16_t length = 0;  // at most 255
+  bool lostText = false;  // a character other than a space did not fit in the 255 of an output line
+  bool commandOnly = false;  // the line held commands and nothing else: the output receives nothing
 };
 
 namespace layout_detail {
@@ -45,8 +46,8 @@ LaidOutLine LayOutWideParagraphLine(const MarkedText& body, int prefix, int targ
 
 // A line with a caret in front of a command letter: its commands are taken out of a copy, which
 // is marked anew.
-std::optional<LaidOutLine> LayOutCommandLine(const MarkedText& line, bool nextLineEmpty,
-                                             FormatState& format, unsigned char* out);
+LaidOutLine LayOutCommandLine(const MarkedText& line, bool nextLineEmpty, FormatState& format,
+                              unsigned char* out);
 
 // Compose for the common line, one that fits whole behind its spaces and, with `slack` at
 // kLineSlack, lies in a buffer with room behind it: moved in whole pieces.
@@ -105,13 +106,11 @@ std::optional<LaidOutLine> LayOutCommandLine(const MarkedText& line, bool nextLi
 
 /// Lays out `line` (an input line as read: at most 255 characters, no trailing space, with its
 /// marks) into `out`, which has room for 255 characters and kLineSlack more, and gives the output
-/// line, or nothing for a command-only line. The line's commands, if any, change `format` from
-/// this line on. A line followed by a non-empty line (`nextLineEmpty` false: the next line as
-/// read, before its own commands) is inside a paragraph.
-[[gnu::always_inline]] inline std::optional<LaidOutLine> LayoutLine(const MarkedText& line,
-                                                                    bool nextLineEmpty,
-                                                                    FormatState& format,
-                                                                    unsigned char* out) {
+/// line, which is marked commandOnly for a line that leaves nothing. The line's commands, if any,
+/// change `format` from this line on. A line followed by a non-empty line (`nextLineEmpty` false:
+/// the next line as read, before its own commands) is inside a paragraph.
+[[gnu::always_inline]] inline LaidOutLine LayoutLine(const MarkedText& line, bool nextLineEmpty,
+                                                     FormatState& format, unsigned char* out) {
   const LineCarets carets = ReadCarets(line);
   if (carets.command) [[unlikely]] {
     return layout_detail::LayOutCommandLine(line, nextLineEmpty, format, out);

@@ -3,8 +3,6 @@
 // as its look-ahead, straight into the spool's buffer.
 #pragma once
 
-#include <optional>
-
 #include "format/format_state.h"
 #include "format/layout.h"
 #include "textio/line_counts.h"
@@ -25,12 +23,12 @@ template <typename Flush>
   for (;;) {
     ++own.lineCount;
     const BlockLine& line = walker.current;
-    const std::optional<LaidOutLine> laidOut =
+    const LaidOutLine laidOut =
         LayoutLine(line.text, walker.ahead.text.length == 0, format, NextLineSlot(spool));
-    if (line.cut || (laidOut && laidOut->lostText)) {
+    if (line.cut || laidOut.lostText) [[unlikely]] {
       if (own.cutLines++ == 0) own.firstCutLine = own.lineCount;
     }
-    const bool full = laidOut && !HoldLine(spool, laidOut->length);
+    const bool full = !laidOut.commandOnly && !HoldLine(spool, laidOut.length);
     const bool blockEnds = walker.lastOwn;
     if (blockEnds) counts = own;
     if (full || blockEnds) {

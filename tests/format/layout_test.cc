@@ -37,9 +37,10 @@ std::vector<Output> LayOutLines(const std::vector<std::string>& lines, FormatSta
     const MarkedText current{bytes + at, lines[i].size(), marks.data(), at};
     const bool nextEmpty = i + 1 == lines.size() || lines[i + 1].empty();
     unsigned char out[kMaxShortLength + kLineSlack];
-    const std::optional<LaidOutLine> laidOut = LayoutLine(current, nextEmpty, format, out);
-    outputs.push_back(laidOut ? Output(std::string(reinterpret_cast<char*>(out), laidOut->length))
-                              : std::nullopt);
+    const LaidOutLine laidOut = LayoutLine(current, nextEmpty, format, out);
+    outputs.push_back(laidOut.commandOnly
+                          ? std::nullopt
+                          : Output(std::string(reinterpret_cast<char*>(out), laidOut.length)));
   }
   return outputs;
 }
