@@ -117,14 +117,15 @@ struct LineWalker {
   BlockLine current;
   BlockLine ahead;
   std::size_t behindAhead = 0;  // where the line behind the look-ahead starts
+  std::size_t ownEnd = 0;       // where the block's own lines end: its viewEnd if it is the last
   bool lastOwn = false;         // the current line is the block's last own line
 };
 
 /// Takes the look-ahead of the current line, the line from `position` on.
 inline void TakeAhead(LineWalker& walker, std::size_t position) {
   const LineBlock& block = *walker.block;
-  walker.lastOwn = position >= (block.last ? block.viewEnd : block.ownEnd);
-  if (walker.lastOwn && block.last) {
+  walker.lastOwn = position >= walker.ownEnd;
+  if (walker.lastOwn && block.last) [[unlikely]] {
     walker.ahead = BlockLine{{block.bytes + position, 0, block.marks, position}, false};
     walker.behindAhead = position;
     return;
@@ -136,6 +137,7 @@ inline void TakeAhead(LineWalker& walker, std::size_t position) {
 inline LineWalker WalkLines(const LineBlock& block) {
   LineWalker walker;
   walker.block = &block;
+  walker.ownEnd = block.last ? block.viewEnd : block.ownEnd;
   // The first line, even of an empty input.
   TakeAhead(walker, TakeLineAt(block, 0, walker.current));
   return walker;
