@@ -53,19 +53,22 @@ inline LineCarets ReadCarets(const MarkedText& line) {
   using visible_width_detail::kCaretPairOf;
   std::uint8_t seen = 0;
   int hidden = 0;
-  std::size_t pairsFrom = 0;
+  // Where the next pair may start, counted from the word's first byte.
+  std::int64_t pairsFrom = 0;
   for (std::size_t at = 0; at + 1 < line.length; at += kMarkWordBits) {
     std::uint64_t bits =
         MarksFrom(line.marks, line.at + at, kCaretMarks) & LowBits(line.length - 1 - at);
+    const unsigned char* const behind = line.text + at + 1;
     for (; bits != 0; bits &= bits - 1) {
-      const std::size_t caret = at + static_cast<std::size_t>(std::countr_zero(bits));
-      const std::uint8_t pair = kCaretPairOf[line.text[caret + 1]];
+      const auto caret = static_cast<std::int64_t>(std::countr_zero(bits));
+      const std::uint8_t pair = kCaretPairOf[behind[caret]];
       seen |= pair;
       if (caret >= pairsFrom) {
         hidden += pair & visible_width_detail::kHiddenBits;
-        pairsFrom = caret + kPairLength;
+        pairsFrom = caret + static_cast<std::int64_t>(kPairLength);
       }
     }
+    pairsFrom -= static_cast<std::int64_t>(kMarkWordBits);
   }
   return {(seen & visible_width_detail::kNamesCommand) != 0, hidden};
 }
