@@ -36,11 +36,23 @@ inline unsigned char CharAt(const ShortString& text, int position) {
 
 inline bool operator==(const ShortString& a, const ShortString& b) { return View(a) == View(b); }
 
+namespace short_string_detail {
+
+// The bytes one move of the copies below takes, and as many spaces to move.
+inline constexpr std::size_t kMove = 16;
+inline constexpr auto kSpaces = [] {
+  std::array<unsigned char, kMove> spaces{};
+  spaces.fill(kSpace);
+  return spaces;
+}();
+
+}  // namespace short_string_detail
+
 /// memcpy for the few dozen bytes of a line: moves of 16, 8, 4 and 1 bytes, the last of them
 /// overlapping the ones before, where a string instruction or a library call would cost more
 /// than the copy. The two ranges do not overlap.
 inline void CopyText(unsigned char* to, const unsigned char* from, std::size_t count) {
-  constexpr std::size_t kMove = 16;
+  using short_string_detail::kMove;
   if (count >= kMove) {
     for (std::size_t i = 0; i + kMove < count; i += kMove) std::memcpy(to + i, from + i, kMove);
     std::memcpy(to + count - kMove, from + count - kMove, kMove);
@@ -61,12 +73,8 @@ inline void CopyText(unsigned char* to, const unsigned char* from, std::size_t c
 /// memset for the few spaces of a margin or a widened gap: exactly `count` spaces at `to`, in
 /// moves of 16 and one CopyText, where a library call would cost more than the spaces.
 inline void PutSpaces(unsigned char* to, std::size_t count) {
-  constexpr std::size_t kMove = 16;
-  static constexpr auto kSpaces = [] {
-    std::array<unsigned char, kMove> spaces{};
-    spaces.fill(kSpace);
-    return spaces;
-  }();
+  using short_string_detail::kMove;
+  using short_string_detail::kSpaces;
   for (; count >= kMove; count -= kMove, to += kMove) std::memcpy(to, kSpaces.data(), kMove);
   CopyText(to, kSpaces.data(), count);
 }
@@ -74,19 +82,15 @@ inline void PutSpaces(unsigned char* to, std::size_t count) {
 /// CopyText where both buffers have 15 bytes of room behind the `count`: whole moves of 16, the
 /// last of them reading and writing into that room.
 inline void CopyTextInSlack(unsigned char* to, const unsigned char* from, std::size_t count) {
-  constexpr std::size_t kMove = 16;
+  using short_string_detail::kMove;
   for (std::size_t i = 0; i < count; i += kMove) std::memcpy(to + i, from + i, kMove);
 }
 
 /// PutSpaces where `to` has 16 bytes of room behind the `count`: at least one move of 16 spaces,
 /// which writes spaces into that room.
 inline void PutSpacesInSlack(unsigned char* to, std::size_t count) {
-  constexpr std::size_t kMove = 16;
-  static constexpr auto kSpaces = [] {
-    std::array<unsigned char, kMove> spaces{};
-    spaces.fill(kSpace);
-    return spaces;
-  }();
+  using short_string_detail::kMove;
+  using short_string_detail::kSpaces;
   std::size_t i = 0;
   do {
     std::memcpy(to + i, kSpaces.data(), kMove);
