@@ -29,8 +29,11 @@ void FindGaps(const MarkedText& line, int target, Gaps& gaps) {
   FindSpaceRuns(line, gaps.runs);
   gaps.original = gaps.length = static_cast<int>(line.length);
   gaps.target = target;
-  // A few stores: GCC clears the whole array with a string instruction, which costs more.
-  for (int k = 0; k < gaps.runs.count; k += 16) std::memset(gaps.added.data() + k, 0, 16);
+  // A piece at a time: GCC clears the whole array with a string instruction, which costs more.
+  // The count in a local, which the stores of bytes would otherwise have read again each piece.
+  const int count = gaps.runs.count;
+  std::memset(gaps.added.data(), 0, 16);
+  for (int k = 16; k < count; k += 16) std::memset(gaps.added.data() + k, 0, 16);
 }
 
 int Count(const Gaps& gaps) { return gaps.runs.count; }

@@ -42,11 +42,14 @@ constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
 // are. An index is at most 255, so adding the base to an entry carries into no byte.
 std::uint8_t* ListBits(std::uint64_t bits, std::size_t bytes, std::size_t base,
                        std::uint8_t* list) {
+  std::array<unsigned char, sizeof bits> each;
+  std::memcpy(each.data(), &bits, sizeof bits);
   std::uint64_t bases = base * kEachByte;
-  for (std::size_t byte = 0; byte < bytes; ++byte, bits >>= 8, bases += 8 * kEachByte) {
-    const std::uint64_t indexes = kBitIndexes[bits & 0xFF] + bases;
+  for (std::size_t byte = 0; byte < bytes; ++byte, bases += 8 * kEachByte) {
+    const unsigned value = each[std::endian::native == std::endian::little ? byte : 7 - byte];
+    const std::uint64_t indexes = kBitIndexes[value] + bases;
     std::memcpy(list, &indexes, sizeof indexes);
-    list += kBitCounts[bits & 0xFF];
+    list += kBitCounts[value];
   }
   return list;
 }
@@ -58,17 +61,22 @@ std::uint8_t* ListBits(std::uint64_t bits, std::size_t bytes, std::size_t base,
 // ends the line is the bit behind the line's last, or, where the line fills its last word, is
 // added at the end.
 void FindSpaceRuns(const MarkedText& line, SpaceRuns& runs) {
-  std::uint8_t* list = runs.bound.data();
+  // The line's fields as locals: the bounds are bytes, which the compiler takes to alias them.
+  const std::size_t length = line.length;
+  const MarkWord* const marks = line.marks;
+  const std::size_t first = line.at;
+  std::uint8_t* const bound = runs.bound.data();
+  std::uint8_t* list = bound;
   std::uint64_t carry = 0;  // 1 when the byte in front of the word is a space
-  for (std::size_t at = 0; at < line.length; at += kMarkWordBits) {
-    const std::size_t count = std::min(line.length - at, kMarkWordBits);
-    const std::uint64_t spaces = MarksFrom(line.marks, line.at + at, kSpaceMarks) & LowBits(count);
+  for (std::size_t at = 0; at < length; at += kMarkWordBits) {
+    const std::size_t count = std::min(length - at, kMarkWordBits);
+    const std::uint64_t spaces = MarksFrom(marks, first + at, kSpaceMarks) & LowBits(count);
     list =
         ListBits(spaces ^ (spaces << 1 | carry), std::min<std::size_t>(count / 8 + 1, 8), at, list);
     carry = spaces >> (kMarkWordBits - 1);
   }
-  if (carry != 0) *list++ = static_cast<std::uint8_t>(line.length);
-  runs.count = static_cast<int>(list - runs.bound.data()) / 2;
+  if (carry != 0) *list++ = static_cast<std::uint8_t>(length);
+  runs.count = static_cast<int>(static_cast<std::size_t>(list - bound) / 2);
 }
 
 namespace justify_kernel {
