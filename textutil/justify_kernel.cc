@@ -155,8 +155,8 @@ int WriteWidenedInSlack(const unsigned char* text, std::size_t size, const Space
 // are written by their exact sizes, and the last word too. `moved` is where index 0 of the line
 // would go given the spaces added so far.
 [[gnu::noinline]] int WriteWidenedNearEnd(const unsigned char* text, int length,
-                                           const SpaceRuns& runs, const std::uint8_t* added,
-                                           int slack, unsigned char* out) {
+                                          const SpaceRuns& runs, const std::uint8_t* added,
+                                          int slack, unsigned char* out) {
   const __m128i spaces = _mm_set1_epi8(kSpace);
   const auto size = static_cast<std::size_t>(length);
   const auto reach = static_cast<std::size_t>(length + slack);
