@@ -4,8 +4,12 @@
 // run both where SSE2 exists.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "textutil/mark_kernel.h"
 #include "textutil/short_string.h"
@@ -24,8 +28,81 @@ struct SpaceRuns {
   std::array<std::uint8_t, 2 * kMaxSpaceRuns + 8> bound;
 };
 
+// FindSpaceRuns' tables and steps.
+namespace find_space_runs {
+
+// Each byte of an 8-byte word: adding n times this adds n to every byte.
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// For each byte value, the indexes of its set bits, lowest first, one to a byte of the entry (in
+// memory order on a little-endian target), and how many they are.
+inline constexpr std::array<std::uint64_t, 256> kBitIndexes = [] {
+  std::array<std::uint64_t, 256> indexes{};
+  for (int value = 0; value < 256; ++value) {
+    int found = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((value >> bit & 1) != 0) {
+        const int place = std::endian::native == std::endian::little ? found : 7 - found;
+        indexes[value] |= std::uint64_t(bit) << (8 * place);
+        ++found;
+      }
+    }
+  }
+  return indexes;
+}();
+inline constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned value = 0; value < 256; ++value) {
+    counts[value] = static_cast<std::uint8_t>(std::popcount(value));
+  }
+  return counts;
+}();
+
+// Appends the index of each bit set among the low 8 * `bytes` of `bits`, plus `base`, lowest
+// first: each byte's from the table, all eight stored at once, and the list moved on by their
+// number. So `list` needs room for eight beyond them, and no branch depends on how many there
+// are. An index is at most 255, so adding the base to an entry carries into no byte.
+inline std::uint8_t* ListBits(std::uint64_t bits, std::size_t bytes, std::size_t base,
+                              std::uint8_t* list) {
+  std::array<unsigned char, sizeof bits> each;
+  std::memcpy(each.data(), &bits, sizeof bits);
+  std::uint64_t bases = base * kEachByte;
+  for (std::size_t byte = 0; byte < bytes; ++byte, bases += 8 * kEachByte) {
+    const unsigned value = each[std::endian::native == std::endian::little ? byte : 7 - byte];
+    const std::uint64_t indexes = kBitIndexes[value] + bases;
+    std::memcpy(list, &indexes, sizeof indexes);
+    list += kBitCounts[value];
+  }
+  return list;
+}
+
+}  // namespace find_space_runs
+
 /// Lists the runs of spaces (code 32) of `line` (0 to 255 characters), from its marks.
-void FindSpaceRuns(const MarkedText& line, SpaceRuns& runs);
+///
+/// A bound wherever a byte and the one in front of it differ in being a space; in front of the
+/// line and beyond it nothing is. The bits of the line 64 at a time: the bound behind a run that
+/// ends the line is the bit behind the line's last, or, where the line fills its last word, is
+/// added at the end. Inline, so that Justify spends no call on it: 3.1M of the 163M instructions
+/// of c10.txt, the registers and stack a call of its own saved and restored.
+inline void FindSpaceRuns(const MarkedText& line, SpaceRuns& runs) {
+  // The line's fields as locals: the bounds are bytes, which the compiler takes to alias them.
+  const std::size_t length = line.length;
+  const MarkWord* const marks = line.marks;
+  const std::size_t first = line.at;
+  std::uint8_t* const bound = runs.bound.data();
+  std::uint8_t* list = bound;
+  std::uint64_t carry = 0;  // 1 when the byte in front of the word is a space
+  for (std::size_t at = 0; at < length; at += kMarkWordBits) {
+    const std::size_t count = std::min(length - at, kMarkWordBits);
+    const std::uint64_t spaces = MarksFrom(marks, first + at, kSpaceMarks) & LowBits(count);
+    const std::size_t bytes = std::min<std::size_t>(count / 8 + 1, 8);
+    list = find_space_runs::ListBits(spaces ^ (spaces << 1 | carry), bytes, at, list);
+    carry = spaces >> (kMarkWordBits - 1);
+  }
+  if (carry != 0) *list++ = static_cast<std::uint8_t>(length);
+  runs.count = static_cast<int>(static_cast<std::size_t>(list - bound) / 2);
+}
 
 namespace justify_kernel {
 
