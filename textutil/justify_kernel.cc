@@ -29,49 +29,15 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
 #if TAVO_SSE2
 namespace sse2 {
 
-namespace {
-
-constexpr int kPiece = 16;  // characters moved by one instruction
-
-__m128i LoadPiece(const unsigned char* from) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-}
-
-void StorePiece(unsigned char* to, __m128i piece) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), piece);
-}
-
 // The rest of a word or a gain longer than a piece, rare: the word's pieces behind its first,
 // and the spaces again.
-[[gnu::noinline]] void WriteLongPart(const unsigned char* text, std::size_t from, std::size_t end,
-                                     std::size_t gain, unsigned char* moved) {
+void WriteLongPart(const unsigned char* text, std::size_t from, std::size_t end, std::size_t gain,
+                   unsigned char* moved) {
   const __m128i spaces = _mm_set1_epi8(kSpace);
   for (std::size_t i = from + kPiece; i < end; i += kPiece) {
     StorePiece(moved + i, LoadPiece(text + i));
   }
   for (std::size_t i = 0; i < gain; i += kPiece) StorePiece(moved + end + i, spaces);
-}
-
-// WriteWidened where both lines have a piece of slack: every piece lies within a line and its
-// slack, the last word's too, so no run needs its exact size.
-int WriteWidenedInSlack(const unsigned char* text, std::size_t size, const SpaceRuns& runs,
-                        const std::uint8_t* added, unsigned char* out) {
-  const __m128i spaces = _mm_set1_epi8(kSpace);
-  const std::uint8_t* const ends = runs.bound.data() + 1;
-  const int count = runs.count;
-  unsigned char* moved = out;
-  std::size_t from = 0;
-  for (int k = 0; k < count; ++k) {
-    const std::size_t end = ends[2 * k];
-    const std::size_t gain = added[k];
-    StorePiece(moved + from, LoadPiece(text + from));
-    StorePiece(moved + end, spaces);
-    if (((end - from) | gain) > kPiece) [[unlikely]] WriteLongPart(text, from, end, gain, moved);
-    moved += gain;
-    from = end;
-  }
-  for (std::size_t i = from; i < size; i += kPiece) StorePiece(moved + i, LoadPiece(text + i));
-  return static_cast<int>(moved - out + static_cast<std::ptrdiff_t>(size));
 }
 
 // WriteWidened with less than a piece of slack. Each word is moved with the run behind it, then
@@ -80,9 +46,8 @@ int WriteWidenedInSlack(const unsigned char* text, std::size_t size, const Space
 // by the part that follows, and stays within both lines and their slack. The runs near the end
 // are written by their exact sizes, and the last word too. `moved` is where index 0 of the line
 // would go given the spaces added so far.
-[[gnu::noinline]] int WriteWidenedNearEnd(const unsigned char* text, int length,
-                                          const SpaceRuns& runs, const std::uint8_t* added,
-                                          int slack, unsigned char* out) {
+int WriteWidenedNearEnd(const unsigned char* text, int length, const SpaceRuns& runs,
+                        const std::uint8_t* added, int slack, unsigned char* out) {
   const __m128i spaces = _mm_set1_epi8(kSpace);
   const auto size = static_cast<std::size_t>(length);
   const auto reach = static_cast<std::size_t>(length + slack);
@@ -113,17 +78,6 @@ int WriteWidenedInSlack(const unsigned char* text, std::size_t size, const Space
   }
   CopyText(moved + from, text + from, size - from);
   return static_cast<int>(moved - out) + length;
-}
-
-}  // namespace
-
-int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
-                 const std::uint8_t* added, int slack, unsigned char* out) {
-  // The line layout's case: it passes a piece of slack, and no run's pieces leave it.
-  if (slack >= kPiece) {
-    return WriteWidenedInSlack(text, static_cast<std::size_t>(length), runs, added, out);
-  }
-  return WriteWidenedNearEnd(text, length, runs, added, slack, out);
 }
 
 }  // namespace sse2

@@ -120,8 +120,56 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
 
 #if TAVO_SSE2
 namespace sse2 {
-int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
-                 const std::uint8_t* added, int slack, unsigned char* out);
+
+inline constexpr int kPiece = 16;  // characters moved by one instruction
+
+inline __m128i LoadPiece(const unsigned char* from) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+
+inline void StorePiece(unsigned char* to, __m128i piece) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), piece);
+}
+
+// Out of line, for WriteWidened below: the rest of a word or a gain longer than a piece, which
+// is rare, and the whole line where there is less than a piece of slack.
+void WriteLongPart(const unsigned char* text, std::size_t from, std::size_t end, std::size_t gain,
+                   unsigned char* moved);
+int WriteWidenedNearEnd(const unsigned char* text, int length, const SpaceRuns& runs,
+                        const std::uint8_t* added, int slack, unsigned char* out);
+
+// WriteWidened where both lines have a piece of slack: every piece lies within a line and its
+// slack, the last word's too, so no run needs its exact size.
+inline int WriteWidenedInSlack(const unsigned char* text, std::size_t size, const SpaceRuns& runs,
+                               const std::uint8_t* added, unsigned char* out) {
+  const __m128i spaces = _mm_set1_epi8(kSpace);
+  const std::uint8_t* const ends = runs.bound.data() + 1;
+  const int count = runs.count;
+  unsigned char* moved = out;
+  std::size_t from = 0;
+  for (int k = 0; k < count; ++k) {
+    const std::size_t end = ends[2 * k];
+    const std::size_t gain = added[k];
+    StorePiece(moved + from, LoadPiece(text + from));
+    StorePiece(moved + end, spaces);
+    if (((end - from) | gain) > kPiece) [[unlikely]] WriteLongPart(text, from, end, gain, moved);
+    moved += gain;
+    from = end;
+  }
+  for (std::size_t i = from; i < size; i += kPiece) StorePiece(moved + i, LoadPiece(text + i));
+  return static_cast<int>(moved - out + static_cast<std::ptrdiff_t>(size));
+}
+
+// Inline, so that Justify writes the line without a call of its own (2.0M of the 160M
+// instructions of c10.txt): the line layout passes a piece of slack, and no run's pieces leave it.
+inline int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
+                        const std::uint8_t* added, int slack, unsigned char* out) {
+  if (slack >= kPiece) {
+    return WriteWidenedInSlack(text, static_cast<std::size_t>(length), runs, added, out);
+  }
+  return WriteWidenedNearEnd(text, length, runs, added, slack, out);
+}
+
 }  // namespace sse2
 #endif
 
