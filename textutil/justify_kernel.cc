@@ -29,6 +29,8 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
 #if TAVO_SSE2
 namespace sse2 {
 
+namespace {
+
 // The rest of a word or a gain longer than a piece, rare: the word's pieces behind its first,
 // and the spaces again.
 void WriteLongPart(const unsigned char* text, std::size_t from, std::size_t end, std::size_t gain,
@@ -38,6 +40,25 @@ void WriteLongPart(const unsigned char* text, std::size_t from, std::size_t end,
     StorePiece(moved + i, LoadPiece(text + i));
   }
   for (std::size_t i = 0; i < gain; i += kPiece) StorePiece(moved + end + i, spaces);
+}
+
+}  // namespace
+
+// Each run again, with the rest of any word or gain longer than a piece.
+void WriteLongParts(const unsigned char* text, const SpaceRuns& runs, const std::uint8_t* added,
+                    unsigned char* out) {
+  const __m128i spaces = _mm_set1_epi8(kSpace);
+  unsigned char* moved = out;
+  std::size_t from = 0;
+  for (int k = 0; k < runs.count; ++k) {
+    const std::size_t end = runs.bound[2 * k + 1];
+    const std::size_t gain = added[k];
+    StorePiece(moved + from, LoadPiece(text + from));
+    StorePiece(moved + end, spaces);
+    if (((end - from) | gain) > kPiece) WriteLongPart(text, from, end, gain, moved);
+    moved += gain;
+    from = end;
+  }
 }
 
 // WriteWidened with less than a piece of slack. Each word is moved with the run behind it, then
