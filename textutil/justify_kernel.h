@@ -76,6 +76,17 @@ inline std::uint8_t* ListBits(std::uint64_t bits, std::size_t bytes, std::size_t
   return list;
 }
 
+// Appends the bounds among the `count` (0 to 64) bytes of the line from index `at` on, whose
+// marks are those from `from` on, and sets `carry` for the next word.
+inline std::uint8_t* ListWord(const MarkWord* marks, std::size_t from, std::size_t at,
+                              std::size_t count, std::uint64_t& carry, std::uint8_t* list) {
+  const std::uint64_t spaces = MarksFrom(marks, from, kSpaceMarks) & LowBits(count);
+  const std::size_t bytes = std::min<std::size_t>(count / 8 + 1, 8);
+  list = ListBits(spaces ^ (spaces << 1 | carry), bytes, at, list);
+  carry = spaces >> (kMarkWordBits - 1);
+  return list;
+}
+
 }  // namespace find_space_runs
 
 /// Lists the runs of spaces (code 32) of `line` (0 to 255 characters), from its marks.
@@ -93,12 +104,15 @@ inline void FindSpaceRuns(const MarkedText& line, SpaceRuns& runs) {
   std::uint8_t* const bound = runs.bound.data();
   std::uint8_t* list = bound;
   std::uint64_t carry = 0;  // 1 when the byte in front of the word is a space
-  for (std::size_t at = 0; at < length; at += kMarkWordBits) {
-    const std::size_t count = std::min(length - at, kMarkWordBits);
-    const std::uint64_t spaces = MarksFrom(marks, first + at, kSpaceMarks) & LowBits(count);
-    const std::size_t bytes = std::min<std::size_t>(count / 8 + 1, 8);
-    list = find_space_runs::ListBits(spaces ^ (spaces << 1 | carry), bytes, at, list);
-    carry = spaces >> (kMarkWordBits - 1);
+  // Most lines lie in one word: for them, the bounds from a base of 0 and no loop, 3.8M of the
+  // 157M instructions of c10.txt.
+  if (length <= kMarkWordBits) [[likely]] {
+    list = find_space_runs::ListWord(marks, first, 0, length, carry, list);
+  } else {
+    for (std::size_t at = 0; at < length; at += kMarkWordBits) {
+      const std::size_t count = std::min(length - at, kMarkWordBits);
+      list = find_space_runs::ListWord(marks, first + at, at, count, carry, list);
+    }
   }
   if (carry != 0) *list++ = static_cast<std::uint8_t>(length);
   runs.count = static_cast<int>(static_cast<std::size_t>(list - bound) / 2);
