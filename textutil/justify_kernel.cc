@@ -85,7 +85,8 @@ int WriteWidenedNearEnd(const unsigned char* text, int length, const SpaceRuns& 
     const std::size_t gain = added[k];
     StorePiece(moved + from, LoadPiece(text + from));
     StorePiece(moved + end, spaces);
-    if (((end - from) | gain) > kPiece) [[unlikely]] WriteLongPart(text, from, end, gain, moved);
+    if (((end - from) | gain) > kPiece) [[unlikely]]
+      WriteLongPart(text, from, end, gain, moved);
     moved += gain;
     from = end;
   }

@@ -173,7 +173,8 @@ inline int WriteWidenedInSlack(const unsigned char* text, std::size_t size, cons
     moved += gain;
     from = end;
   }
-  if (longest > kPiece) [[unlikely]] WriteLongParts(text, runs, added, out);
+  if (longest > kPiece) [[unlikely]]
+    WriteLongParts(text, runs, added, out);
   for (std::size_t i = from; i < size; i += kPiece) StorePiece(moved + i, LoadPiece(text + i));
   return static_cast<int>(moved - out + static_cast<std::ptrdiff_t>(size));
 }
