@@ -34,22 +34,27 @@ namespace find_space_runs {
 // Each byte of an 8-byte word: adding n times this adds n to every byte.
 inline constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 
-// For each byte value, the indexes of its set bits, lowest first, one to a byte of the entry (in
-// memory order on a little-endian target), and how many they are.
-inline constexpr std::array<std::uint64_t, 256> kBitIndexes = [] {
-  std::array<std::uint64_t, 256> indexes{};
-  for (int value = 0; value < 256; ++value) {
-    int found = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      if ((value >> bit & 1) != 0) {
-        const int place = std::endian::native == std::endian::little ? found : 7 - found;
-        indexes[value] |= std::uint64_t(bit) << (8 * place);
-        ++found;
+// For each byte of a word and each value of it, the indexes of its set bits within the word,
+// lowest first, one to a byte of the entry (in memory order on a little-endian target). A table
+// for each byte, 16 KiB in all, so that no byte's entry needs its place added: 1.4M of the 153M
+// instructions of c10.txt, and no slower in the benchmarks.
+inline constexpr std::array<std::array<std::uint64_t, 256>, 8> kBitIndexes = [] {
+  std::array<std::array<std::uint64_t, 256>, 8> indexes{};
+  for (int byte = 0; byte < 8; ++byte) {
+    for (int value = 0; value < 256; ++value) {
+      int found = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        if ((value >> bit & 1) != 0) {
+          const int place = std::endian::native == std::endian::little ? found : 7 - found;
+          indexes[byte][value] |= std::uint64_t(8 * byte + bit) << (8 * place);
+          ++found;
+        }
       }
     }
   }
   return indexes;
 }();
+// For each byte value, how many bits it has set.
 inline constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
   std::array<std::uint8_t, 256> counts{};
   for (unsigned value = 0; value < 256; ++value) {
@@ -66,10 +71,10 @@ inline std::uint8_t* ListBits(std::uint64_t bits, std::size_t bytes, std::size_t
                               std::uint8_t* list) {
   std::array<unsigned char, sizeof bits> each;
   std::memcpy(each.data(), &bits, sizeof bits);
-  std::uint64_t bases = base * kEachByte;
-  for (std::size_t byte = 0; byte < bytes; ++byte, bases += 8 * kEachByte) {
+  const std::uint64_t bases = base * kEachByte;
+  for (std::size_t byte = 0; byte < bytes; ++byte) {
     const unsigned value = each[std::endian::native == std::endian::little ? byte : 7 - byte];
-    const std::uint64_t indexes = kBitIndexes[value] + bases;
+    const std::uint64_t indexes = kBitIndexes[byte][value] + bases;
     std::memcpy(list, &indexes, sizeof indexes);
     list += kBitCounts[value];
   }
