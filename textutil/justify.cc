@@ -29,8 +29,11 @@ void FindGaps(const MarkedText& line, int target, Gaps& gaps) {
   FindSpaceRuns(line, gaps.runs);
   gaps.original = gaps.length = static_cast<int>(line.length);
   gaps.target = target;
-  // A few stores: GCC clears the whole array with a string instruction, which costs more.
-  for (int k = 0; k < gaps.runs.count; k += 16) std::memset(gaps.added.data() + k, 0, 16);
+  // A piece at a time: GCC clears the whole array with a string instruction, which costs more.
+  // The count in a local, which the stores of bytes would otherwise have read again each piece.
+  const int count = gaps.runs.count;
+  std::memset(gaps.added.data(), 0, 16);
+  for (int k = 16; k < count; k += 16) std::memset(gaps.added.data() + k, 0, 16);
 }
 
 int Count(const Gaps& gaps) { return gaps.runs.count; }
@@ -461,8 +464,14 @@ struct Test {
   int passes;
 };
 
+// Whether the tests count the passes their outcomes last, or only tell the outcomes: these do
+// not depend on the steps, and the passes matter only where a whole pass fits the room.
+enum class PassCount { kCounted, kLeftOut };
+
 // Holds while `slack` is at least 0; `slack` moves by `step` a pass.
+template <PassCount kPasses>
 Test SlackAtLeastZero(int slack, int step) {
+  if constexpr (kPasses == PassCount::kLeftOut) return {slack >= 0, kEveryPass};
   if (slack >= 0) return {true, step >= 0 ? kEveryPass : slack / -step + 1};
   return {false, step <= 0 ? kEveryPass : (-slack - 1) / step + 1};
 }
@@ -497,15 +506,19 @@ struct Growth {
 // Half, as a cursor sees it among the runs between the cursors, is the half of the length at the
 // start of the pass plus k, where k is the back cursor's spaces less the front cursor's since the
 // rounds away from the middle: each front space moves those runs one place, half by a half.
+template <PassCount kPasses>
 Test AtMostHalf(const Growth& line, Mark x, int k) {
-  return SlackAtLeastZero(line.length + k - 2 * x.at, line.step - 2 * x.step);
+  return SlackAtLeastZero<kPasses>(line.length + k - 2 * x.at, line.step - 2 * x.step);
 }
 
+template <PassCount kPasses>
 Test BeyondHalf(const Growth& line, Mark x, int k) {
-  return SlackAtLeastZero(2 * x.at - line.length - k - 1, 2 * x.step - line.step);
+  return SlackAtLeastZero<kPasses>(2 * x.at - line.length - k - 1, 2 * x.step - line.step);
 }
 
+template <PassCount kPasses>
 Test EvenLength(const Growth& line) {
+  if constexpr (kPasses == PassCount::kLeftOut) return {line.length % 2 == 0, kEveryPass};
   return {line.length % 2 == 0, line.step % 2 == 0 ? kEveryPass : 1};
 }
 
@@ -549,37 +562,40 @@ struct MiddleTurns {
 // it widens before the back cursor crosses; a crossing space behind the front cursor moves it one
 // place on, and the front cursor widens a - 1 again under the same rule as with d >= 0, with the
 // run one place longer.
+template <PassCount kPasses>
 MiddleTurns TurnsAtMiddle(const Middle& m) {
   const Growth& line = m.line;
   const int d = m.balance;
   // The tests that fix a: run a - 1 starts at or in front of half, run a behind it.
-  Test lasting = Both(AtMostHalf(line, m.first, 0), BeyondHalf(line, m.nextFirst, 0));
+  Test lasting =
+      Both(AtMostHalf<kPasses>(line, m.first, 0), BeyondHalf<kPasses>(line, m.nextFirst, 0));
   Test crosses;
   Test reaches = {true, kEveryPass};
   Test twice;
   if (d >= 0) {
-    twice = Both(Both(AtMostHalf(line, m.first + 2, 0), BeyondHalf(line, m.last + 1, 0)),
-                 EvenLength(line));
-    crosses = BeyondHalf(line, m.nextFirst + -1, d - (twice.holds ? 1 : 0));
+    twice = Both(
+        Both(AtMostHalf<kPasses>(line, m.first + 2, 0), BeyondHalf<kPasses>(line, m.last + 1, 0)),
+        EvenLength<kPasses>(line));
+    crosses = BeyondHalf<kPasses>(line, m.nextFirst + -1, d - (twice.holds ? 1 : 0));
     if (d == 0) {
       const Test frontTurnsAgain =
-          Both(AtMostHalf(line, m.first + 2, 0),
-               Either(AtMostHalf(line, m.last + 2, 0), EvenLength(line)));
+          Both(AtMostHalf<kPasses>(line, m.first + 2, 0),
+               Either(AtMostHalf<kPasses>(line, m.last + 2, 0), EvenLength<kPasses>(line)));
       crosses = Either(crosses, frontTurnsAgain);
     }
   } else {
-    crosses = BeyondHalf(line, m.nextFirst + -1, -1);
+    crosses = BeyondHalf<kPasses>(line, m.nextFirst + -1, -1);
     const int c = crosses.holds ? 1 : 0;
     if (d == -1) {
-      twice = Both(crosses, Both(Both(AtMostHalf(line, m.first + 2, 0),
-                                      BeyondHalf(line, m.last + 1, -1)),
-                                 EvenLength(line)));
+      twice = Both(crosses, Both(Both(AtMostHalf<kPasses>(line, m.first + 2, 0),
+                                      BeyondHalf<kPasses>(line, m.last + 1, -1)),
+                                 EvenLength<kPasses>(line)));
     } else {
       // The front cursor's turn at a - 1 comes after 1 - d spaces of its own and 1 + c of the
       // back cursor's since the rounds away from the middle.
-      reaches = AtMostHalf(line, m.first, c + 1 + d);
-      twice = Both(reaches, Both(AtMostHalf(line, m.first + 1, c + d),
-                                 BeyondHalf(line, m.last + c + 1, c + d)));
+      reaches = AtMostHalf<kPasses>(line, m.first, c + 1 + d);
+      twice = Both(reaches, Both(AtMostHalf<kPasses>(line, m.first + 1, c + d),
+                                 BeyondHalf<kPasses>(line, m.last + c + 1, c + d)));
     }
   }
   const int extra = (crosses.holds ? 1 : 0) + (twice.holds ? 1 : 0) +
@@ -679,15 +695,20 @@ void FillO(Gaps& gaps) {
       w.inFront = 0;
       continue;
     }
-    // How long the turns last depends on what they add: they are read for the last passes'
-    // gains, and once more when they add otherwise.
-    MiddleTurns turns = TurnsAtMiddle(MiddleOf(gaps, w, o.length));
-    if (turns.extra != w.extra) {
-      w.extra = turns.extra;
-      turns = TurnsAtMiddle(MiddleOf(gaps, w, o.length));
-    }
+    // How long the turns last depends on what they add, which their outcomes tell: the passes
+    // they last are counted, for the steps of what they add, only where a whole pass fits.
+    Middle middle = MiddleOf(gaps, w, o.length);
+    MiddleTurns turns = TurnsAtMiddle<PassCount::kLeftOut>(middle);
     const int perPass = w.runs + turns.extra;
-    const int whole = std::min(turns.passes, (o.target - o.length) / perPass);
+    const int room = o.target - o.length;
+    if (room >= perPass) {
+      if (turns.extra != w.extra) {
+        w.extra = turns.extra;
+        middle = MiddleOf(gaps, w, o.length);
+      }
+      turns = TurnsAtMiddle<PassCount::kCounted>(middle);
+    }
+    const int whole = std::min(turns.passes, room / perPass);
     w.taken += whole;
     gaps.added[w.a - 1] += whole * turns.extra;
     w.inFront += whole * turns.extra;

@@ -1,75 +1,9 @@
 #include "textutil/justify_kernel.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
+#include <cstddef>
 
 namespace tavo {
-
-namespace {
-
-// Each byte of an 8-byte word: adding n times this adds n to every byte.
-constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-
-// For each byte value, the indexes of its set bits, lowest first, one to a byte of the entry (in
-// memory order on a little-endian target), and how many they are.
-constexpr std::array<std::uint64_t, 256> kBitIndexes = [] {
-  std::array<std::uint64_t, 256> indexes{};
-  for (int value = 0; value < 256; ++value) {
-    int found = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      if ((value >> bit & 1) != 0) {
-        const int place = std::endian::native == std::endian::little ? found : 7 - found;
-        indexes[value] |= std::uint64_t(bit) << (8 * place);
-        ++found;
-      }
-    }
-  }
-  return indexes;
-}();
-constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
-  std::array<std::uint8_t, 256> counts{};
-  for (unsigned value = 0; value < 256; ++value) {
-    counts[value] = static_cast<std::uint8_t>(std::popcount(value));
-  }
-  return counts;
-}();
-
-// Appends the index of each bit set among the low 8 * `bytes` of `bits`, plus `base`, lowest
-// first: each byte's from the table, all eight stored at once, and the list moved on by their
-// number. So `list` needs room for eight beyond them, and no branch depends on how many there
-// are. An index is at most 255, so adding the base to an entry carries into no byte.
-std::uint8_t* ListBits(std::uint64_t bits, std::size_t bytes, std::size_t base,
-                       std::uint8_t* list) {
-  std::uint64_t bases = base * kEachByte;
-  for (std::size_t byte = 0; byte < bytes; ++byte, bits >>= 8, bases += 8 * kEachByte) {
-    const std::uint64_t indexes = kBitIndexes[bits & 0xFF] + bases;
-    std::memcpy(list, &indexes, sizeof indexes);
-    list += kBitCounts[bits & 0xFF];
-  }
-  return list;
-}
-
-}  // namespace
-
-// A bound wherever a byte and the one in front of it differ in being a space; in front of the
-// line and beyond it nothing is. The bits of the line 64 at a time: the bound behind a run that
-// ends the line is the bit behind the line's last, or, where the line fills its last word, is
-// added at the end.
-void FindSpaceRuns(const MarkedText& line, SpaceRuns& runs) {
-  std::uint8_t* list = runs.bound.data();
-  std::uint64_t carry = 0;  // 1 when the byte in front of the word is a space
-  for (std::size_t at = 0; at < line.length; at += kMarkWordBits) {
-    const std::size_t count = std::min(line.length - at, kMarkWordBits);
-    const std::uint64_t spaces = MarksFrom(line.marks, line.at + at, kSpaceMarks) & LowBits(count);
-    list =
-        ListBits(spaces ^ (spaces << 1 | carry), std::min<std::size_t>(count / 8 + 1, 8), at, list);
-    carry = spaces >> (kMarkWordBits - 1);
-  }
-  if (carry != 0) *list++ = static_cast<std::uint8_t>(line.length);
-  runs.count = static_cast<int>(list - runs.bound.data()) / 2;
-}
 
 namespace justify_kernel {
 
@@ -97,26 +31,44 @@ namespace sse2 {
 
 namespace {
 
-constexpr int kPiece = 16;  // characters moved by one instruction
-
-__m128i LoadPiece(const unsigned char* from) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-}
-
-void StorePiece(unsigned char* to, __m128i piece) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), piece);
+// The rest of a word or a gain longer than a piece, rare: the word's pieces behind its first,
+// and the spaces again.
+void WriteLongPart(const unsigned char* text, std::size_t from, std::size_t end, std::size_t gain,
+                   unsigned char* moved) {
+  const __m128i spaces = _mm_set1_epi8(kSpace);
+  for (std::size_t i = from + kPiece; i < end; i += kPiece) {
+    StorePiece(moved + i, LoadPiece(text + i));
+  }
+  for (std::size_t i = 0; i < gain; i += kPiece) StorePiece(moved + end + i, spaces);
 }
 
 }  // namespace
 
-// Each word is moved with the run behind it, then the run's added spaces put behind that, both
-// in whole pieces wherever a piece lies within the line behind the run, or within its slack:
-// what a piece writes beyond its part is overwritten by the part that follows, and stays within
-// both lines and their slack. The runs near the end are written by their exact sizes, and the
-// last word too unless the slack holds a piece. `moved` is where index 0 of the line would go
-// given the spaces added so far.
-int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
-                 const std::uint8_t* added, int slack, unsigned char* out) {
+// Each run again, with the rest of any word or gain longer than a piece.
+void WriteLongParts(const unsigned char* text, const SpaceRuns& runs, const std::uint8_t* added,
+                    unsigned char* out) {
+  const __m128i spaces = _mm_set1_epi8(kSpace);
+  unsigned char* moved = out;
+  std::size_t from = 0;
+  for (int k = 0; k < runs.count; ++k) {
+    const std::size_t end = runs.bound[2 * k + 1];
+    const std::size_t gain = added[k];
+    StorePiece(moved + from, LoadPiece(text + from));
+    StorePiece(moved + end, spaces);
+    if (((end - from) | gain) > kPiece) WriteLongPart(text, from, end, gain, moved);
+    moved += gain;
+    from = end;
+  }
+}
+
+// WriteWidened with less than a piece of slack. Each word is moved with the run behind it, then
+// the run's added spaces put behind that, both in whole pieces wherever a piece lies within the
+// line behind the run, or within its slack: what a piece writes beyond its part is overwritten
+// by the part that follows, and stays within both lines and their slack. The runs near the end
+// are written by their exact sizes, and the last word too. `moved` is where index 0 of the line
+// would go given the spaces added so far.
+int WriteWidenedNearEnd(const unsigned char* text, int length, const SpaceRuns& runs,
+                        const std::uint8_t* added, int slack, unsigned char* out) {
   const __m128i spaces = _mm_set1_epi8(kSpace);
   const auto size = static_cast<std::size_t>(length);
   const auto reach = static_cast<std::size_t>(length + slack);
@@ -133,13 +85,8 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
     const std::size_t gain = added[k];
     StorePiece(moved + from, LoadPiece(text + from));
     StorePiece(moved + end, spaces);
-    // A word or a gain longer than a piece, rare: the rest of it, and the spaces again.
-    if (((end - from) | gain) > kPiece) [[unlikely]] {
-      for (std::size_t i = from + kPiece; i < end; i += kPiece) {
-        StorePiece(moved + i, LoadPiece(text + i));
-      }
-      for (std::size_t i = 0; i < gain; i += kPiece) StorePiece(moved + end + i, spaces);
-    }
+    if (((end - from) | gain) > kPiece) [[unlikely]]
+      WriteLongPart(text, from, end, gain, moved);
     moved += gain;
     from = end;
   }
@@ -151,11 +98,7 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
     moved += gain;
     from = end;
   }
-  if (slack >= kPiece) {
-    for (std::size_t i = from; i < size; i += kPiece) StorePiece(moved + i, LoadPiece(text + i));
-  } else {
-    CopyText(moved + from, text + from, size - from);
-  }
+  CopyText(moved + from, text + from, size - from);
   return static_cast<int>(moved - out) + length;
 }
 
