@@ -78,8 +78,8 @@ void AddToEight(Gaps& gaps, int first, int last, int spaces) {
 }
 
 // Counts `spaces` more gained by each of runs `first` to `last` - 1, already in the length. The
-// gains array has room for a word beyond the last run. Where it pays: a whole run of c10.txt
-// takes 1.6% fewer instructions than with a byte at a time (1009 a line, not 1025), 0.96x the time.
+// gains array has room for a word beyond the last run. Where it pays: a whole run of the 10 MB
+// bench corpus took 16 instructions a line fewer than with a byte at a time, 0.96x the time.
 void AddGains(Gaps& gaps, int first, int last, int spaces) {
   // A word read where one was just written at another place waits for that write: no gain, no
   // word (L and R add nothing a pass where the room is less than the runs).

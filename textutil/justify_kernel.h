@@ -36,8 +36,8 @@ inline constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 
 // For each byte of a word and each value of it, the indexes of its set bits within the word,
 // lowest first, one to a byte of the entry (in memory order on a little-endian target). A table
-// for each byte, 16 KiB in all, so that no byte's entry needs its place added: 1.4M of the 153M
-// instructions of c10.txt, and no slower in the benchmarks.
+// for each byte, 16 KiB in all, so that no byte's entry needs its place added: some 6 instructions fewer a
+// line of the 10 MB bench corpus, and no slower in the benchmarks.
 inline constexpr std::array<std::array<std::uint64_t, 256>, 8> kBitIndexes = [] {
   std::array<std::array<std::uint64_t, 256>, 8> indexes{};
   for (int byte = 0; byte < 8; ++byte) {
@@ -99,8 +99,8 @@ inline std::uint8_t* ListWord(const MarkWord* marks, std::size_t from, std::size
 /// A bound wherever a byte and the one in front of it differ in being a space; in front of the
 /// line and beyond it nothing is. The bits of the line 64 at a time: the bound behind a run that
 /// ends the line is the bit behind the line's last, or, where the line fills its last word, is
-/// added at the end. Inline, so that Justify spends no call on it: 3.1M of the 163M instructions
-/// of c10.txt, the registers and stack a call of its own saved and restored.
+/// added at the end. Inline, so that Justify spends no call on it: some 14 instructions a line of
+/// the 10 MB bench corpus, the registers and stack a call of its own saved and restored.
 inline void FindSpaceRuns(const MarkedText& line, SpaceRuns& runs) {
   // The line's fields as locals: the bounds are bytes, which the compiler takes to alias them.
   const std::size_t length = line.length;
@@ -109,8 +109,8 @@ inline void FindSpaceRuns(const MarkedText& line, SpaceRuns& runs) {
   std::uint8_t* const bound = runs.bound.data();
   std::uint8_t* list = bound;
   std::uint64_t carry = 0;  // 1 when the byte in front of the word is a space
-  // Most lines lie in one word: for them, the bounds from a base of 0 and no loop, 3.8M of the
-  // 157M instructions of c10.txt.
+  // Most lines lie in one word: for them, the bounds from a base of 0 and no loop: some 18
+  // instructions fewer a line of the 10 MB bench corpus.
   if (length <= kMarkWordBits) [[likely]] {
     list = find_space_runs::ListWord(marks, first, 0, length, carry, list);
   } else {
@@ -160,7 +160,7 @@ int WriteWidenedNearEnd(const unsigned char* text, int length, const SpaceRuns& 
 // WriteWidened where both lines have a piece of slack: every piece lies within a line and its
 // slack, the last word's too, so no run needs its exact size. Whether a word with its run, or a
 // gain, is longer than a piece is tested once, after the runs, which are then written again:
-// 0.9M fewer instructions on c10.txt than a test a run.
+// some 4 instructions a line fewer on the 10 MB bench corpus than a test a run.
 inline int WriteWidenedInSlack(const unsigned char* text, std::size_t size, const SpaceRuns& runs,
                                const std::uint8_t* added, unsigned char* out) {
   const __m128i spaces = _mm_set1_epi8(kSpace);
@@ -184,8 +184,8 @@ inline int WriteWidenedInSlack(const unsigned char* text, std::size_t size, cons
   return static_cast<int>(moved - out + static_cast<std::ptrdiff_t>(size));
 }
 
-// Inline, so that Justify writes the line without a call of its own (2.0M of the 160M
-// instructions of c10.txt): the line layout passes a piece of slack, and no run's pieces leave it.
+// Inline, so that Justify writes the line without a call of its own (some 9
+// instructions a line of the 10 MB bench corpus): the line layout passes a piece of slack, and no run's pieces leave it.
 inline int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
                         const std::uint8_t* added, int slack, unsigned char* out) {
   if (slack >= kPiece) {
