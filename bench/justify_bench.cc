@@ -1,7 +1,9 @@
 // Time per line of Justify: typical paragraph lines of 50 to 70 characters widened to the
 // default column count, and the worst case, a two-word line widened to 255 characters; and
-// JustifyInto on the typical lines, as the line layout calls it, and on a few thousand varied
-// lines of 40 to 72 characters, which the branch predictor cannot learn as it learns a dozen.
+// JustifyInto on the typical lines and on a few thousand varied lines of 40 to 72 characters,
+// which the branch predictor cannot learn as it learns a dozen. Justify and JustifyInto mark each
+// line themselves; JustifyMarked, as the line layout calls it, takes lines already marked, as a
+// block's lines are, with the slack every line buffer has behind it.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "textutil/justify.h"
+#include "textutil/mark_kernel.h"
 #include "textutil/short_string.h"
 
 namespace tavo {
@@ -79,6 +82,29 @@ void BM_JustifyIntoTypical(benchmark::State& state, JustifyType strategy) {
   TimeJustifyInto(state, TypicalLines(), kTypicalTarget, strategy);
 }
 
+// JustifyMarked over `lines`, each marked once before the timing, as a block is.
+void TimeJustifyMarked(benchmark::State& state, const std::vector<ShortString>& lines,
+                       std::uint8_t target, JustifyType strategy) {
+  std::vector<std::array<MarkWord, MarkWordsFor(kMaxShortLength)>> marks(lines.size());
+  std::vector<MarkedText> marked;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    MarkBytes(lines[i].chars.data(), lines[i].length, marks[i].data());
+    marked.push_back({lines[i].chars.data(), lines[i].length, marks[i].data(), 0});
+  }
+  std::array<unsigned char, kMaxShortLength + kLineSlack> out;
+  for (auto _ : state) {
+    for (const MarkedText& line : marked) {
+      benchmark::DoNotOptimize(JustifyMarked(line, target, strategy, kLineSlack, out.data()));
+      benchmark::ClobberMemory();
+    }
+  }
+  SetLineCounter(state, lines.size());
+}
+
+void BM_JustifyMarkedTypical(benchmark::State& state, JustifyType strategy) {
+  TimeJustifyMarked(state, TypicalLines(), kTypicalTarget, strategy);
+}
+
 // Lines of words from a short list, 40 to 72 characters long, from a fixed-seed generator.
 std::vector<ShortString> VariedLines() {
   constexpr int kLines = 4096;
@@ -129,6 +155,10 @@ BENCHMARK_CAPTURE(BM_JustifyIntoTypical, L, JustifyType::L);
 BENCHMARK_CAPTURE(BM_JustifyIntoTypical, C, JustifyType::C);
 BENCHMARK_CAPTURE(BM_JustifyIntoTypical, R, JustifyType::R);
 BENCHMARK_CAPTURE(BM_JustifyIntoTypical, O, JustifyType::O);
+BENCHMARK_CAPTURE(BM_JustifyMarkedTypical, L, JustifyType::L);
+BENCHMARK_CAPTURE(BM_JustifyMarkedTypical, C, JustifyType::C);
+BENCHMARK_CAPTURE(BM_JustifyMarkedTypical, R, JustifyType::R);
+BENCHMARK_CAPTURE(BM_JustifyMarkedTypical, O, JustifyType::O);
 BENCHMARK_CAPTURE(BM_JustifyIntoVaried, L, JustifyType::L);
 BENCHMARK_CAPTURE(BM_JustifyIntoVaried, C, JustifyType::C);
 BENCHMARK_CAPTURE(BM_JustifyIntoVaried, R, JustifyType::R);
