@@ -220,6 +220,7 @@ void WorkerLoop(void* shared) {
   for (std::uint64_t sequence = 0; ClaimBlock(pipeline, sequence);) {
     Input& input = InputFor(pipeline, sequence);
     Output& output = OutputFor(pipeline, sequence);
+    MarkBlock(input.buffer, input.block);
     FormatState format = input.start;
     if (!FormatBlock(input.block, format, output.spool, output.counts, [&](bool blockEnds) {
           return PassOutput(pipeline, input, output, blockEnds);
@@ -312,7 +313,8 @@ platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source, const pla
       inputs.readerWaits = false;
       if (pipeline.failed) return pipeline.failure;
     }
-    if (const platform::IoResult read = ReadBlock(source, input.buffer, input.block); !read) {
+    if (const platform::IoResult read = ReadUnmarkedBlock(source, input.buffer, input.block);
+        !read) {
       const std::lock_guard<std::mutex> guard(pipeline.lock);
       FailLocked(pipeline, read);
       return read;

@@ -7,15 +7,13 @@ namespace tavo {
 
 FormatState SettingsAfterBlock(const LineBlock& block, FormatState settings) {
   const std::size_t ownEnd = block.last ? block.viewEnd : block.ownEnd;
-  const MarkedText own{block.bytes, ownEnd, block.marks, 0};
   for (std::size_t from = 0;;) {
     // The byte behind a caret of an own line is the block's: that line ends before ownEnd.
-    const std::size_t caret = FindCommandCaret(own, from);
+    const std::size_t caret = from + FindCommandCaret(block.bytes + from, ownEnd - from);
     if (caret >= ownEnd) return settings;
-    BlockLine line;
-    from = TakeLineAt(block, LineStartOf(block, caret), line);
-    ShortString copy = MakeShort(
-        std::string_view(reinterpret_cast<const char*>(line.text.text), line.text.length));
+    std::string_view text;
+    from = TakeUnmarkedLineHolding(block, from, caret, text);
+    ShortString copy = MakeShort(text);
     settings = Apply(settings, ParseCommands(copy));
   }
 }

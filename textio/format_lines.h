@@ -41,7 +41,8 @@ template <typename Flush>
 }
 
 /// The settings in force after the block's own lines, from `settings` at its first, without
-/// laying them out: only a line with a caret in front of a command letter can change them.
+/// laying them out: only a line with a caret in front of a command letter can change them. Reads
+/// the bytes alone: the block need not be marked.
 FormatState SettingsAfterBlock(const LineBlock& block, FormatState settings);
 
 }  // namespace tavo

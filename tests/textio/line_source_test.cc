@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/system.h"
@@ -151,6 +152,44 @@ TEST_P(ReadTextLineTest, SplitsCutsAndTrims) {
     std::vector<std::string> expectedAheads(GetParam().lines.begin() + 1, GetParam().lines.end());
     expectedAheads.push_back("");
     EXPECT_EQ(result.aheads, expectedAheads);
+  }
+}
+
+// The search of the bytes, which the pipeline's reading thread runs before a block is marked,
+// against the walk over the marks: from bytes at the front, around the 255th and at the end of
+// each line, searched from the line's start and from the block's.
+TEST_P(ReadTextLineTest, UnmarkedLineIsTheLineTheWalkTakes) {
+  ScopedTempDir dir;
+  WriteBytes(dir.Path("in"), GetParam().bytes);
+  for (const std::size_t blockSize : {kReadBlockSize, kLeastBlockSize}) {
+    SCOPED_TRACE(blockSize);
+    LineSource source;
+    ASSERT_TRUE(OpenLineSource(source, dir.Path("in")));
+    BlockBuffer buffer = Buffer(blockSize);
+    for (bool last = false; !last;) {
+      LineBlock block;
+      ASSERT_TRUE(ReadUnmarkedBlock(source, buffer, block));
+      last = block.last;
+      MarkBlock(buffer, block);
+      LineWalker walker = WalkLines(block);
+      do {
+        const std::size_t start = walker.current.text.at;
+        std::size_t end = start;
+        while (end < block.viewEnd && block.bytes[end] != '\r' && block.bytes[end] != '\n') ++end;
+        for (const std::size_t offset : {0, 1, 254, 255, 300}) {
+          for (const std::size_t index : {start + offset, end - 1}) {
+            if (index < start || index >= end) continue;
+            for (const std::size_t from : {std::size_t{0}, start}) {
+              std::string_view text;
+              const std::size_t behind = TakeUnmarkedLineHolding(block, from, index, text);
+              ASSERT_EQ(text, TextOf(walker.current)) << "byte " << index << " from " << from;
+              ASSERT_EQ(behind, walker.ahead.text.at) << "byte " << index << " from " << from;
+            }
+          }
+        }
+      } while (NextLine(walker));
+    }
+    CloseLineSource(source);
   }
 }
 
