@@ -16,8 +16,10 @@ namespace tavo {
 namespace {
 
 // Beyond this many workers the reading and writing of the file, not the layout, sets the pace,
-// and each more costs more CPU time in handing blocks over than it saves in time.
-constexpr int kMaxWorkers = 5;
+// and each more costs more CPU time in handing blocks over than it saves in time: on 100 MB a
+// fifth worker gave no shorter run than four, at 3 to 5% more CPU time; three took a quarter
+// longer.
+constexpr int kMaxWorkers = 4;
 
 // Blocks read for each worker: enough that the reading thread, which sleeps until half of them
 // are free again, never leaves a worker without one.
