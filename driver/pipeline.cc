@@ -322,7 +322,7 @@ platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source, const pla
       return read;
     }
     input.start = settings;
-    if (!input.block.last) settings = SettingsAfterBlock(input.block, settings);
+    if (!input.block.last) settings = SettingsAfterBlock(input.buffer, input.block, settings);
     const bool last = input.block.last;
     {
       const std::lock_guard<std::mutex> guard(pipeline.lock);

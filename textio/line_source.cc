@@ -182,18 +182,19 @@ std::size_t TakeAnyLineAt(const LineBlock& block, std::size_t start, BlockLine& 
   return end + LineEndSize(block.bytes + end, block.viewEnd - end);
 }
 
-std::size_t TakeUnmarkedLineHolding(const LineBlock& block, std::size_t from, std::size_t index,
-                                    std::string_view& text) {
+std::size_t TakeUnmarkedLineHolding(BlockBuffer& buffer, const LineBlock& block, std::size_t from,
+                                    std::size_t index, BlockLine& line) {
   const unsigned char* const bytes = block.bytes;
   std::size_t start = index;
   while (start > from && !EndsLine(bytes[start - 1])) --start;
   const std::size_t end = static_cast<std::size_t>(
       std::find_if(bytes + index, bytes + block.viewEnd, EndsLine) - bytes);
-  // The line cut and trimmed as TakeAnyLineAt does it with the marks.
-  std::size_t kept = std::min(end, start + kMaxShortLength);
-  while (kept > start && bytes[kept - 1] == kSpace) --kept;
-  text = {reinterpret_cast<const char*>(bytes + start), kept - start};
-  return end + LineEndSize(bytes + end, block.viewEnd - end);
+  // The words that hold the line and its end are marked, and the walker takes the line from them
+  // as from a marked block: they reach no further than the line's end, where its search stops.
+  const std::size_t first = start / kMarkWordBits * kMarkWordBits;
+  MarkBytes(bytes + first, std::min(end + 1, block.viewEnd) - first,
+            buffer.marks.get() + first / kMarkWordBits);
+  return TakeAnyLineAt(block, start, line);
 }
 
 }  // namespace tavo

@@ -115,12 +115,13 @@ inline std::size_t TakeLineAt(const LineBlock& block, std::size_t start, BlockLi
               : 1);
 }
 
-/// The line that holds the byte at `index` of a block not marked yet, searched from `from`, a line
-/// start at or before `index`: sets `text` to the line as TakeAnyLineAt gives it and gives the
-/// start of the line behind it. A search of the bytes, for the few lines the pipeline's reading
-/// thread looks at before the block is marked.
-std::size_t TakeUnmarkedLineHolding(const LineBlock& block, std::size_t from, std::size_t index,
-                                    std::string_view& text);
+/// The line that holds the byte at `index` of `block`, read into `buffer` and not marked yet,
+/// searched from `from`, a line start at or before `index`, which ends before the block's view
+/// does: marks the words that hold it, takes it into `line` as TakeLineAt would and gives the
+/// start of the line behind it. For the few lines the pipeline's reading thread looks at before
+/// a worker marks the whole block.
+std::size_t TakeUnmarkedLineHolding(BlockBuffer& buffer, const LineBlock& block, std::size_t from,
+                                    std::size_t index, BlockLine& line);
 
 /// The walk over a block's own lines, each with the line behind it, its look-ahead: for the
 /// block's last own line that is the next block's first, or, behind the input's last line, an
