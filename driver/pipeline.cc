@@ -16,8 +16,10 @@ namespace tavo {
 namespace {
 
 // Beyond this many workers the reading and writing of the file, not the layout, sets the pace,
-// and each more costs more CPU time in handing blocks over than it saves in time.
-constexpr int kMaxWorkers = 5;
+// and each more costs more CPU time in handing blocks over than it saves in time: on 100 MB a
+// fifth worker gave no shorter run than four, at 3 to 5% more CPU time; three took a quarter
+// longer.
+constexpr int kMaxWorkers = 4;
 
 // Blocks read for each worker: enough that the reading thread, which sleeps until half of them
 // are free again, never leaves a worker without one.
@@ -220,6 +222,7 @@ void WorkerLoop(void* shared) {
   for (std::uint64_t sequence = 0; ClaimBlock(pipeline, sequence);) {
     Input& input = InputFor(pipeline, sequence);
     Output& output = OutputFor(pipeline, sequence);
+    MarkBlock(input.buffer, input.block);
     FormatState format = input.start;
     if (!FormatBlock(input.block, format, output.spool, output.counts, [&](bool blockEnds) {
           return PassOutput(pipeline, input, output, blockEnds);
@@ -312,13 +315,14 @@ platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source, const pla
       inputs.readerWaits = false;
       if (pipeline.failed) return pipeline.failure;
     }
-    if (const platform::IoResult read = ReadBlock(source, input.buffer, input.block); !read) {
+    if (const platform::IoResult read = ReadUnmarkedBlock(source, input.buffer, input.block);
+        !read) {
       const std::lock_guard<std::mutex> guard(pipeline.lock);
       FailLocked(pipeline, read);
       return read;
     }
     input.start = settings;
-    if (!input.block.last) settings = SettingsAfterBlock(input.block, settings);
+    if (!input.block.last) settings = SettingsAfterBlock(input.buffer, input.block, settings);
     const bool last = input.block.last;
     {
       const std::lock_guard<std::mutex> guard(pipeline.lock);

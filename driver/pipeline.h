@@ -1,8 +1,9 @@
 // The pipeline: formats one input on several threads. The calling thread reads the input in
 // numbered blocks of whole lines into a ring of inputs, each with the settings its first line
-// starts from; workers claim the blocks in turn and lay them out with the one-thread loop into a
-// ring of outputs, which are written in the order of the numbers by whichever worker finds the
-// oldest one ready, in writes that end on round offsets of the output.
+// starts from, found in the bytes alone; workers claim the blocks in turn, mark them and lay them
+// out with the one-thread loop into a ring of outputs, which are written in the order of the
+// numbers by whichever worker finds the oldest one ready, in writes that end on round offsets of
+// the output.
 #pragma once
 
 #include <cstddef>

@@ -30,8 +30,7 @@ bool NamesCommandIn(unsigned char byte, CommandSet set) {
 }
 
 // The index of the first caret in bytes[0, size) followed within them by the letter of a command
-// in `set`, or `size`. The one search for commands; it runs only on lines that have a caret in
-// front of a command letter.
+// in `set`, or `size`. The one search for commands, in lines and in whole blocks.
 std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size, CommandSet set) {
   if (size < 2) return size;
   // From caret to caret with the library's vector search.
@@ -137,18 +136,17 @@ FormatState Apply(FormatState settings, const LineCommands& commands) {
   return settings;
 }
 
-std::size_t FindCommandCaret(const MarkedText& text, std::size_t from) {
-  // Carets are rare and a command rarer: the carets' marks a word at a time, then the letter
-  // behind each. A caret at the last character has no letter behind it.
-  for (std::size_t at = from; at + 1 < text.length; at += kMarkWordBits) {
-    std::uint64_t carets =
-        MarksFrom(text.marks, text.at + at, kCaretMarks) & LowBits(text.length - 1 - at);
-    for (; carets != 0; carets &= carets - 1) {
+std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size) {
+  // A block has a caret every few dozen bytes, few of them commands: the carets of 64 bytes at
+  // once, then the letter behind each, which lies within the bytes; the rest caret by caret.
+  std::size_t at = 0;
+  for (; at + kMarkWordBits < size; at += kMarkWordBits) {
+    for (std::uint64_t carets = MarkCarets(bytes + at); carets != 0; carets &= carets - 1) {
       const std::size_t caret = at + static_cast<std::size_t>(std::countr_zero(carets));
-      if (IsCommandLetter(text.text[caret + 1])) return caret;
+      if (IsCommandLetter(bytes[caret + 1])) return caret;
     }
   }
-  return text.length;
+  return at + FindCommandCaret(bytes + at, size - at, kAllCommands);
 }
 
 }  // namespace tavo

@@ -3,9 +3,9 @@
 // of the lines that follow.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <iterator>
 #include <optional>
 
@@ -39,10 +39,10 @@ LineCommands ParseCommands(ShortString& line);
 /// one before, the rest carry on.
 FormatState Apply(FormatState settings, const LineCommands& commands);
 
-/// The index of the first caret of `text` at or after `from` that stands directly in front of the
-/// letter of a command (IsCommandLetter), or the text's length. A line without one holds no
-/// command: ParseCommands would find nothing in it and change nothing, so it need not be called.
-std::size_t FindCommandCaret(const MarkedText& text, std::size_t from);
+/// The index of the first caret among the `size` bytes at `bytes` that stands directly in front of
+/// the letter of a command (IsCommandLetter), or `size`. A line without one holds no command:
+/// ParseCommands would find nothing in it and change nothing, so it need not be called.
+std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size);
 
 namespace commands_detail {
 

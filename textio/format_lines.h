@@ -41,7 +41,9 @@ template <typename Flush>
 }
 
 /// The settings in force after the block's own lines, from `settings` at its first, without
-/// laying them out: only a line with a caret in front of a command letter can change them.
-FormatState SettingsAfterBlock(const LineBlock& block, FormatState settings);
+/// laying them out: only a line with a caret in front of a command letter can change them. The
+/// block, read into `buffer`, need not be marked: the lines that hold a command are marked as
+/// they are taken.
+FormatState SettingsAfterBlock(BlockBuffer& buffer, const LineBlock& block, FormatState settings);
 
 }  // namespace tavo

@@ -115,6 +115,16 @@ bool ReserveBlockBuffer(BlockBuffer& buffer, std::size_t size) {
 }
 
 platform::IoResult ReadBlock(LineSource& source, BlockBuffer& buffer, LineBlock& block) {
+  const platform::IoResult read = ReadUnmarkedBlock(source, buffer, block);
+  if (read) MarkBlock(buffer, block);
+  return read;
+}
+
+void MarkBlock(BlockBuffer& buffer, const LineBlock& block) {
+  MarkBytes(block.bytes, block.viewEnd, buffer.marks.get());
+}
+
+platform::IoResult ReadUnmarkedBlock(LineSource& source, BlockBuffer& buffer, LineBlock& block) {
   unsigned char* const bytes = buffer.bytes.get();
   const std::size_t size = buffer.size;
   std::size_t filled = source.carriedSize;
@@ -133,8 +143,7 @@ platform::IoResult ReadBlock(LineSource& source, BlockBuffer& buffer, LineBlock&
         const std::size_t end = filled + got.bytes;
         filled += ctrlZ;
         source.inputEnded = true;
-        if (const platform::IoResult counted =
-                CountAfterCtrlZ(source, bytes, filled, end, size);
+        if (const platform::IoResult counted = CountAfterCtrlZ(source, bytes, filled, end, size);
             !counted) {
           return counted;
         }
@@ -143,12 +152,10 @@ platform::IoResult ReadBlock(LineSource& source, BlockBuffer& buffer, LineBlock&
       filled += got.bytes;
     }
     if (source.inputEnded) {
-      MarkBytes(bytes, filled, buffer.marks.get());
       block = LineBlock{bytes, buffer.marks.get(), filled, filled, true};
       return {};
     }
     if (const std::optional<Cut> cut = CutAtLineStarts(bytes, filled)) {
-      MarkBytes(bytes, cut->viewEnd, buffer.marks.get());
       block = LineBlock{bytes, buffer.marks.get(), cut->ownEnd, cut->viewEnd, false};
       source.carried = bytes + cut->ownEnd;
       source.carriedSize = filled - cut->ownEnd;
@@ -175,15 +182,19 @@ std::size_t TakeAnyLineAt(const LineBlock& block, std::size_t start, BlockLine& 
   return end + LineEndSize(block.bytes + end, block.viewEnd - end);
 }
 
-std::size_t LineStartOf(const LineBlock& block, std::size_t index) {
-  // Behind the last byte of a line end in front of it: a line holds no CR or LF.
-  for (std::size_t to = index; to > 0;) {
-    const std::size_t count = std::min(to, kMarkWordBits);
-    const std::uint64_t ends = MarksFrom(block.marks, to - count, kLineEndMarks) & LowBits(count);
-    if (ends != 0) return to - count + kMarkWordBits - std::countl_zero(ends);
-    to -= count;
-  }
-  return 0;
+std::size_t TakeUnmarkedLineHolding(BlockBuffer& buffer, const LineBlock& block, std::size_t from,
+                                    std::size_t index, BlockLine& line) {
+  const unsigned char* const bytes = block.bytes;
+  std::size_t start = index;
+  while (start > from && !EndsLine(bytes[start - 1])) --start;
+  const std::size_t end = static_cast<std::size_t>(
+      std::find_if(bytes + index, bytes + block.viewEnd, EndsLine) - bytes);
+  // The words that hold the line and its end are marked, and the walker takes the line from them
+  // as from a marked block: they reach no further than the line's end, where its search stops.
+  const std::size_t first = start / kMarkWordBits * kMarkWordBits;
+  MarkBytes(bytes + first, std::min(end + 1, block.viewEnd) - first,
+            buffer.marks.get() + first / kMarkWordBits);
+  return TakeAnyLineAt(block, start, line);
 }
 
 }  // namespace tavo

@@ -41,22 +41,31 @@ namespace mark_kernel {
 // Every form has the same contract: marks the `size` bytes at `bytes` into the
 // MarkWordsFor(size) words at `marks`, reading none beyond them; every bit that stands for no
 // byte is clear.
+// MarkCarets gives the caret marks alone of the 64 bytes at `bytes`, all of which it reads.
 namespace portable {
 void MarkBytes(const unsigned char* bytes, std::size_t size, MarkWord* marks);
+std::uint64_t MarkCarets(const unsigned char* bytes);
 }  // namespace portable
 
 #if TAVO_SSE2
 namespace sse2 {
 void MarkBytes(const unsigned char* bytes, std::size_t size, MarkWord* marks);
+std::uint64_t MarkCarets(const unsigned char* bytes);
 }  // namespace sse2
 using sse2::MarkBytes;
+using sse2::MarkCarets;
 #else
 using portable::MarkBytes;
+using portable::MarkCarets;
 #endif
 
 }  // namespace mark_kernel
 
 using mark_kernel::MarkBytes;
+
+/// The carets among the 64 bytes at `bytes`, byte i as bit i: the pipeline's reading thread looks
+/// for commands in a block before it is marked, and its carets are a third of the marking's work.
+using mark_kernel::MarkCarets;
 
 /// The first Ctrl-Z among the `size` bytes at `bytes`, or `size`. The one byte that the marks
 /// leave to a search of its own: a Ctrl-Z ends the input, so each read is searched for it as it

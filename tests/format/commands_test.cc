@@ -64,14 +64,11 @@ TEST(FindCommandCaretTest, FindsTheFirstCaretBeforeACommandLetterAndOnlyThoseLin
   const std::string alphabet = "^^^fFoOxXtTjJsSmMaAbB09\x06\x26\x46\x66\xc6 ";
   std::mt19937 random(7);
   for (int round = 0; round < 50'000; ++round) {
-    // Up to three words of marks, so that carets stand at every place around their edges.
+    // Up to 200 bytes, so that carets stand at every place around the vector search's steps.
     std::string text(random() % (round % 10 == 0 ? 200 : 70), ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     SCOPED_TRACE(::testing::PrintToString(text));
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::vector<MarkWord> marks(MarkWordsFor(text.size()));
-    MarkBytes(bytes, text.size(), marks.data());
-    const MarkedText marked{bytes, text.size(), marks.data(), 0};
     const std::size_t from = round % 3 == 0 ? random() % (text.size() + 1) : 0;
     std::size_t expected = text.size();
     for (std::size_t i = from; i + 1 < text.size(); ++i) {
@@ -80,7 +77,8 @@ TEST(FindCommandCaretTest, FindsTheFirstCaretBeforeACommandLetterAndOnlyThoseLin
         break;
       }
     }
-    ASSERT_EQ(FindCommandCaret(marked, from), expected) << "from " << from;
+    ASSERT_EQ(from + FindCommandCaret(bytes + from, text.size() - from), expected)
+        << "from " << from;
     if (from > 0 || expected < text.size()) continue;
     FormatState before;
     before.justifyOn = round % 2 == 0;
