@@ -68,15 +68,6 @@ inline std::size_t FindCaretPair(std::string_view line, std::size_t from) {
   return at != std::string_view::npos && at + 1 < line.size() ? at : std::string_view::npos;
 }
 
-/// FindCaretPair's walk taken a caret at a time, the carets of a line of `length` characters in
-/// order: whether the caret at `at` starts a pair, having a character behind it and lying behind
-/// the pair before, which `from` marks; `from` moves behind the pair it starts.
-inline bool TakesPair(std::size_t at, std::size_t length, std::size_t& from) {
-  if (at < from || at + 1 >= length) return false;
-  from = at + kPairLength;
-  return true;
-}
-
 /// What a caret followed by `second` is; letters in either case.
 inline DisplayCode CodeOfPair(char second) {
   return display_codes_detail::kPairCodes[static_cast<unsigned char>(second)];

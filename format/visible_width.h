@@ -48,8 +48,8 @@ inline constexpr std::array<std::uint8_t, 256> kCaretPairOf = [] {
 /// read so.
 inline LineCarets ReadCarets(const MarkedText& line) {
   // The carets' marks a word at a time, each caret with the character behind it; a caret at the
-  // last character has none. A caret that is the second of a pair starts none (TakesPair), yet
-  // it too can stand in front of a command letter.
+  // last character has none. A caret that is the second of a pair starts none (FindCaretPair's
+  // walk), yet it too can stand in front of a command letter.
   using visible_width_detail::kCaretPairOf;
   std::uint8_t seen = 0;
   int hidden = 0;

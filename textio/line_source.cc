@@ -16,12 +16,6 @@ namespace {
 
 bool EndsLine(unsigned char byte) { return byte == kCarriageReturn || byte == kLineFeed; }
 
-// The bytes of the line end at bytes[0]: 2 for CR LF, 1 for a lone CR or LF, 0 at the end.
-std::size_t LineEndSize(const unsigned char* bytes, std::size_t size) {
-  if (size == 0) return 0;
-  return bytes[0] == kCarriageReturn && size > 1 && bytes[1] == kLineFeed ? 2 : 1;
-}
-
 // Whether a line starts at index `p` (1 to size): behind a LF, or behind a CR that no LF
 // follows. At the very end only a LF counts, as a CR there may yet be followed by one.
 bool StartsLine(const unsigned char* bytes, std::size_t size, std::size_t p) {

@@ -81,6 +81,13 @@ void MarkBlock(BlockBuffer& buffer, const LineBlock& block);
 
 void CloseLineSource(LineSource& source);
 
+/// The bytes of the line end at bytes[0] of the `size` left: 2 for CR LF, 1 for a lone CR or LF,
+/// 0 at the end.
+inline std::size_t LineEndSize(const unsigned char* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  return bytes[0] == kCarriageReturn && size > 1 && bytes[1] == kLineFeed ? 2 : 1;
+}
+
 /// A line of a block as the walker hands it out: its first 255 characters less its trailing
 /// spaces, a view into the block with the block's marks.
 struct BlockLine {
@@ -108,11 +115,7 @@ inline std::size_t TakeLineAt(const LineBlock& block, std::size_t start, BlockLi
   }
   line.text = {bytes + start, end - start, block.marks, start};
   line.cut = false;
-  // CR LF, or a lone CR or LF.
-  return end +
-         (bytes[end] == kCarriageReturn && end + 1 < block.viewEnd && bytes[end + 1] == kLineFeed
-              ? 2
-              : 1);
+  return end + LineEndSize(bytes + end, block.viewEnd - end);
 }
 
 /// The line that holds the byte at `index` of `block`, read into `buffer` and not marked yet,

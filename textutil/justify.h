@@ -28,7 +28,7 @@ void Justify(const ShortString& source, ShortString& destination, std::uint8_t t
 /// Bytes behind a line that JustifyMarked may read and write when they are there, to move a
 /// line in whole pieces: every buffer of the program that lines are read from or written to
 /// has this many behind its end.
-inline constexpr int kLineSlack = 16;
+inline constexpr int kLineSlack = static_cast<int>(kVectorBytes);
 
 /// Justify on a line that has its marks, the marks of the block it lies in or its own: writes
 /// its characters, widened toward `target` by `strategy`, to `out` and returns how many it

@@ -140,7 +140,7 @@ int WriteWidened(const unsigned char* text, int length, const SpaceRuns& runs,
 #if TAVO_SSE2
 namespace sse2 {
 
-inline constexpr int kPiece = 16;  // characters moved by one instruction
+inline constexpr int kPiece = static_cast<int>(kVectorBytes);
 
 inline __m128i LoadPiece(const unsigned char* from) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));

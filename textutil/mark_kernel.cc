@@ -36,7 +36,7 @@ namespace sse2 {
 
 namespace {
 
-constexpr std::size_t kPiece = 16;  // bytes compared by one instruction
+constexpr std::size_t kPiece = kVectorBytes;
 
 // Marks the 64 bytes at `bytes` into `word`, four pieces of sixteen. The sixteen marks of a
 // piece are stored as they come, into their two bytes of each mark word (x86 is little-endian),

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "textutil/chars.h"
+#include "textutil/simd.h"
 
 namespace tavo {
 
@@ -39,7 +40,7 @@ inline bool operator==(const ShortString& a, const ShortString& b) { return View
 namespace short_string_detail {
 
 // The bytes one move of the copies below takes, and as many spaces to move.
-inline constexpr std::size_t kMove = 16;
+inline constexpr std::size_t kMove = kVectorBytes;
 inline constexpr auto kSpaces = [] {
   std::array<unsigned char, kMove> spaces{};
   spaces.fill(kSpace);

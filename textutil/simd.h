@@ -14,7 +14,13 @@
 #include <cpuid.h>
 #endif
 
+#include <cstddef>
+
 namespace tavo {
+
+/// The bytes one vector instruction loads, compares or stores: the piece in which the kernels
+/// move and look at text, and the room a buffer keeps behind a line so that its last piece fits.
+inline constexpr std::size_t kVectorBytes = 16;
 
 #if TAVO_SSE2 && defined(__GNUC__)
 // Whether the CPU has PREFETCHW, as its extended features tell.

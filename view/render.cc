@@ -225,7 +225,7 @@ template <ViewFormat kFormat>
                                                   char* out) {
   const char* from = at;
 #if TAVO_SSE2
-  constexpr std::ptrdiff_t kPiece = 16;
+  constexpr auto kPiece = static_cast<std::ptrdiff_t>(kVectorBytes);
   if (end - first >= kPiece) {
     // Each piece is stored whole, the output moving on over what shows as it stands: the room
     // of a line leaves the slack, as each of these characters has room for a switch and a glyph.
@@ -362,7 +362,7 @@ std::size_t IndentOf(std::string_view line) {
   if (line.empty() || line[0] != kSpace) return 0;
   std::size_t indent = 0;
 #if TAVO_SSE2
-  constexpr std::size_t kPiece = 16;
+  constexpr std::size_t kPiece = kVectorBytes;
   if (line.size() >= kPiece) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
     const auto spaces = static_cast<unsigned>(
