@@ -51,13 +51,17 @@ platform::IoResult Append(ViewOutput& output, std::string_view text) {
   return {};
 }
 
+// Writes what `output` holds when it has no room for one more rendered line.
+platform::IoResult MakeRoomForLine(ViewOutput& output) {
+  return kViewBufferSize - output.used < kLongestRenderedLine ? FlushOutput(output)
+                                                               : platform::IoResult{};
+}
+
 // Renders `line` into `output`, writing what it holds first when it has no room for the line, and
 // after the line when each line is shown as soon as it is read.
 platform::IoResult ShowLine(std::string_view line, const LineRenderer& renderer,
                             ViewOutput& output) {
-  if (kViewBufferSize - output.used < kLongestRenderedLine) {
-    if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
-  }
+  if (const platform::IoResult room = MakeRoomForLine(output); !room) return room;
   output.used += RenderLine(renderer, line, output.storage.get() + output.used);
   return output.flushEachLine ? FlushOutput(output) : platform::IoResult{};
 }
@@ -97,9 +101,7 @@ platform::IoResult ShowHeld(LineSpool& spool, const LineRenderer& renderer, View
   std::string_view held(reinterpret_cast<const char*>(spool.buffer.get()), spool.used);
   spool.used = 0;
   while (!held.empty()) {
-    if (kViewBufferSize - output.used < kLongestRenderedLine) {
-      if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
-    }
+    if (const platform::IoResult room = MakeRoomForLine(output); !room) return room;
     // A terminal shows each line as soon as it is read: one line at a time then.
     const std::size_t room =
         output.flushEachLine ? kLongestRenderedLine : kViewBufferSize - output.used;
@@ -191,10 +193,10 @@ int ShowFile(const ViewOptions& options) {
   output.storage = platform::Allocate<char>(kViewBufferSize);
   BlockBuffer buffer;
   // --format: the held lines.
-  FormattedLines held;
+  LineSpool held;
   const bool formatted = options.formatText.has_value();
   if (output.storage == nullptr || !ReserveBlockBuffer(buffer, kReadBlockSize) ||
-      (formatted && !ReserveFormattedLines(held))) {
+      (formatted && !ReserveSpool(held, kFormatSpoolBudget))) {
     CloseLineSource(source);
     WriteConsoleLine({kNotEnoughMemory});
     return kExitNoMemory;
@@ -260,15 +262,10 @@ platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer, const Line
   }
 }
 
-bool ReserveFormattedLines(FormattedLines& lines) {
-  return ReserveSpool(lines.spool, kFormatSpoolBudget);
-}
-
 platform::IoResult ShowFormatted(LineSource& source, BlockBuffer& buffer, FormatState format,
-                                 FormattedLines& lines, LineCounts& counts,
+                                 LineSpool& spool, LineCounts& counts,
                                  const LineRenderer& renderer, ViewOutput& output) {
   counts = {};
-  LineSpool& spool = lines.spool;
   spool.used = 0;
   // Each line is rendered as soon as it is laid out; what they become is written as each block of
   // the input ends.

@@ -39,19 +39,11 @@ struct ViewOutput {
 [[nodiscard]] platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer,
                                            const LineRenderer& renderer, ViewOutput& output);
 
-/// The lines --format holds: the spool they are laid out into.
-struct FormattedLines {
-  LineSpool spool;
-};
-
-/// Takes the memory of kFormatSpoolBudget bytes of lines. False when it cannot be had.
-[[nodiscard]] bool ReserveFormattedLines(FormattedLines& lines);
-
 /// As ShowLines, but shows the lines that tavo makes of the input under `format` (which the lines'
-/// commands change): laid out into `lines`, then read back and rendered as ShowLines renders the
+/// commands change): laid out into `spool` (reserved with kFormatSpoolBudget), then read back and rendered as ShowLines renders the
 /// lines that tavo's output would give it. Counts the lines into `counts` for the warnings.
 [[nodiscard]] platform::IoResult ShowFormatted(LineSource& source, BlockBuffer& buffer,
-                                               FormatState format, FormattedLines& lines,
+                                               FormatState format, LineSpool& spool,
                                                LineCounts& counts, const LineRenderer& renderer,
                                                ViewOutput& output);
 
