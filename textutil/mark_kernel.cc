@@ -1,5 +1,6 @@
 #include "textutil/mark_kernel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "textutil/chars.h"
@@ -27,6 +28,14 @@ std::uint64_t MarkCarets(const unsigned char* bytes) {
     if (bytes[i] == kCaret) carets |= std::uint64_t{1} << i;
   }
   return carets;
+}
+
+void MarkSpaces(const unsigned char* bytes, std::size_t size, std::size_t /*readable*/,
+                MarkWord* marks) {
+  std::fill_n(marks, MarkWordsFor(size), MarkWord{0, 0, 0});
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] == kSpace) marks[i / kMarkWordBits].spaces |= std::uint64_t{1} << i % kMarkWordBits;
+  }
 }
 
 }  // namespace portable
@@ -85,6 +94,26 @@ std::uint64_t MarkCarets(const unsigned char* bytes) {
     carets |= std::uint64_t{bits} << (piece * kPiece);
   }
   return carets;
+}
+
+void MarkSpaces(const unsigned char* bytes, std::size_t size, std::size_t readable,
+                MarkWord* marks) {
+  const __m128i space = _mm_set1_epi8(static_cast<char>(kSpace));
+  for (std::size_t word = 0; word < MarkWordsFor(size); ++word) {
+    std::uint64_t spaces = 0;
+    const std::size_t end = std::min(size, (word + 1) * kMarkWordBits);
+    for (std::size_t at = word * kMarkWordBits; at < end; at += kPiece) {
+      // A piece that would reach beyond the readable bytes is read from their last sixteen, its
+      // marks shifted down into place.
+      const std::size_t from = std::min(at, readable - kPiece);
+      const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+      auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, space))) >>
+                  (at - from);
+      if (end - at < kPiece) bits &= (1u << (end - at)) - 1;
+      spaces |= std::uint64_t{bits} << at % kMarkWordBits;
+    }
+    marks[word] = MarkWord{0, spaces, 0};
+  }
 }
 
 }  // namespace sse2

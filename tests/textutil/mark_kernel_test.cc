@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "textutil/short_string.h"
 
 namespace tavo {
 namespace {
@@ -60,6 +63,38 @@ TEST(MarkBytesTest, EveryFormMarksEachByteAndNothingElse) {
         for (std::size_t i = 0; i < marks.size() * kMarkWordBits; ++i) {
           const bool bit = (marks[i / kMarkWordBits].*kind >> (i % kMarkWordBits) & 1) != 0;
           ASSERT_EQ(bit, i < size && Marked(bytes, i, kind)) << "byte " << i;
+        }
+      }
+    }
+  }
+}
+
+// The spaces alone of every length up to a ShortString's, read from a buffer of exactly the
+// readable bytes (the text's own, or the 255 of a ShortString) into marks filled with stale bits
+// first: each space is marked, and nothing else of any kind.
+TEST(MarkSpacesTest, EveryFormMarksTheSpacesAndNothingElse) {
+  std::mt19937 rng(0x7370);
+  const std::pair<const char*, void (*)(const unsigned char*, std::size_t, std::size_t,
+                                        MarkWord*)>
+      forms[] = {
+        {"portable", mark_kernel::portable::MarkSpaces},
+#if TAVO_SSE2
+        {"sse2", mark_kernel::sse2::MarkSpaces},
+#endif
+      };
+  for (std::size_t size = 0; size <= kMaxShortLength; ++size) {
+    const std::string bytes = RandomBytes(kMaxShortLength, rng);
+    for (const std::size_t readable : {std::max(size, kVectorBytes), std::size_t{kMaxShortLength}}) {
+      const std::vector<unsigned char> exact(bytes.begin(), bytes.begin() + readable);
+      for (const auto& [name, markSpaces] : forms) {
+        SCOPED_TRACE(testing::Message() << name << ", " << size << " of " << readable << " bytes");
+        std::vector<MarkWord> marks(MarkWordsFor(size), MarkWord{~0ULL, ~0ULL, ~0ULL});
+        markSpaces(exact.data(), size, readable, marks.data());
+        for (const MarkKind kind : kKinds) {
+          for (std::size_t i = 0; i < marks.size() * kMarkWordBits; ++i) {
+            const bool bit = (marks[i / kMarkWordBits].*kind >> (i % kMarkWordBits) & 1) != 0;
+            ASSERT_EQ(bit, kind == kSpaceMarks && i < size && bytes[i] == ' ') << "byte " << i;
+          }
         }
       }
     }
