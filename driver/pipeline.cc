@@ -15,18 +15,14 @@ namespace tavo {
 
 namespace {
 
-// Beyond this many workers the reading and writing of the file, not the layout, sets the pace,
-// and each more costs more CPU time in handing blocks over than it saves in time: on 100 MB a
-// fifth worker gave no shorter run than four, at 3 to 5% more CPU time; three took a quarter
-// longer.
-constexpr int kMaxWorkers = 4;
+// Beyond this many workers the reading and writing of the file, not the layout, sets the pace.
+// Measured on 100 MB written to a file, in alternated pairs against five: four took 1.15x the
+// time at 0.99x the CPU time; six took twice the time, as each output's share of the budget is
+// then smaller than a block's output, and the workers wait for each other's writes.
+constexpr int kMaxWorkers = 5;
 
-// Blocks read for each worker: enough that the reading thread, which sleeps until half of them
-// are free again, never leaves a worker without one.
-constexpr int kInputsPerWorker = 4;
-
-// Outputs held for each worker: the one it fills, and one waiting to be written. Each takes a
-// share of the output budget.
+// Outputs of each worker: the one it fills, and one waiting to be written. Each takes a share of
+// the output budget.
 constexpr int kOutputsPerWorker = 2;
 
 // The layout keeps a few lines on its stack.
@@ -35,44 +31,52 @@ constexpr std::size_t kThreadStackBytes = 256 * 1024;
 // Outputs taken for one write: all that lie ready in order, up to this many.
 constexpr std::size_t kMostGathered = kMostAlignedPieces;
 
-// A block's input, from the time it is read until its own lines are laid out.
-struct Input {
-  BlockBuffer buffer;  // of chunkBytes
-  LineBlock block;
-  FormatState start;   // the settings at the block's first line
-  bool inUse = false;  // read and not laid out yet
-};
-
-// A block's output, from the time a worker claims the block until the output is written. A
-// worker updates its output's spool with every line: each output has cache lines of its own, so
-// that no other thread's output shares them.
+// A block's output, from the time a worker claims the block until the output is written. Each
+// output has cache lines of its own, so that no other thread's output shares them.
 struct alignas(64) Output {
   LineSpool spool;
   LineCounts counts;     // of the block laid out
+  bool inUse = false;    // holds a block whose output is not all written
   bool ready = false;    // the spool holds output to be written
   bool laidOut = false;  // that output ends the block
   int waiters = 0;       // workers waiting for it to be written
   std::condition_variable written;
 };
 
-// The numbered blocks read and handed to the workers, which claim them in turn: block n lies in
-// slot n % count.
-struct InputSlots {
-  std::array<Input, kInputsPerWorker * kMaxWorkers> slots;
-  std::uint64_t count = 0;
-  std::uint64_t filled = 0;             // blocks handed over
-  std::uint64_t claimed = 0;            // blocks taken by a worker
-  std::uint64_t free = 0;               // slots not in use
-  bool ended = false;                   // the last block is among those handed over
-  bool readerWaits = false;             // the reader sleeps until half the slots are free
-  std::condition_variable blockFilled;  // for the workers: a block handed over, or the end
+// A worker and the memory that only it fills: the block it reads and lays out, and its outputs,
+// used in turn. A block is read, marked and laid out, and its output made, in the cache of the
+// one core that runs the worker, which holds them from block to block.
+struct alignas(64) Worker {
+  struct Pipeline* pipeline = nullptr;
+  BlockBuffer buffer;  // of chunkBytes
+  LineBlock block;
+  std::array<Output, kOutputsPerWorker> outputs;
+  int nextOutput = 0;  // the output the next block fills
+  platform::Thread thread;
 };
 
-// The numbered blocks' output, written to the file in the order of the numbers, in writes that
-// end on round offsets: block n's output lies in slot n % count.
-struct OutputSlots {
-  std::array<Output, kOutputsPerWorker * kMaxWorkers> slots;
-  std::uint64_t count = 0;
+// The numbered blocks, claimed in turn by the workers; each reads the block it claims once the
+// block before is read, as a read takes the line that the block before left over.
+struct Blocks {
+  std::uint64_t claimed = 0;  // blocks claimed by a worker
+  std::uint64_t read = 0;     // blocks read
+  std::uint64_t settled = 0;  // blocks whose settings at their first line are known
+  bool ended = false;         // the last block is among those read
+  FormatState next;           // the settings at the first line of block `settled`
+  LineSource* source = nullptr;
+  int waiters = 0;               // workers waiting for their turn to read or to be settled
+  std::condition_variable turn;  // for them: a block read or settled, the start, or the end
+};
+
+// Blocks that a worker can hold at once: one it reads or lays out, and one in each output.
+constexpr int kBlocksPerWorker = kOutputsPerWorker + 1;
+
+// The numbered blocks' outputs, written to the file in the order of the numbers, in writes that
+// end on round offsets: block n's output is found in place n % places. No two blocks not written
+// yet share a place, as the workers hold no more blocks than there are places.
+struct Outputs {
+  std::array<Output*, kBlocksPerWorker * kMaxWorkers> bySequence{};
+  std::uint64_t places = 0;
   std::uint64_t written = 0;  // blocks whose output is written
   bool writing = false;       // a worker is writing output
   platform::File file;
@@ -82,37 +86,59 @@ struct OutputSlots {
 
 }  // namespace
 
-// Waking a thread costs more than a block's handing over: the reading thread sleeps until half
-// the inputs are free, and the worker that finds the oldest output ready writes it, with every
-// output ready behind it, so that no thread is woken only to write. One lock guards both rings.
+// Waking a thread costs more than a block's handing over: each worker reads the block it claims,
+// and the worker that finds the oldest output ready writes it, with every output ready behind
+// it, so that no thread is woken only to read or to write. The workers come to read in turn
+// mostly without waiting, as each reads for a short while and lays out for a long one. One lock
+// guards the blocks and the outputs.
 struct Pipeline {
   std::mutex lock;
   std::size_t chunkBytes = 0;
-  InputSlots inputs;
-  OutputSlots outputs;
-  std::condition_variable readerWakes;  // inputs free, all output written, or a failure
-  bool failed = false;                  // a read or a write failed: every thread stops
-  platform::IoResult failure;           // the read or write that failed
-  bool stopping = false;                // the pipeline is being taken down
+  Blocks blocks;
+  Outputs outputs;
+  bool running = false;              // the input is there to be read
+  std::condition_variable finished;  // for the calling thread: all output written, or a failure
+  bool failed = false;               // a read or a write failed: every thread stops
+  platform::IoResult failure;        // the read or write that failed
+  bool stopping = false;             // the pipeline is being taken down
   int workerCount = 0;
-  std::array<platform::Thread, kMaxWorkers> workers;
+  std::array<Worker, kMaxWorkers> workers;
 };
 
 namespace {
 
-Input& InputFor(Pipeline& pipeline, std::uint64_t sequence) {
-  return pipeline.inputs.slots[sequence % pipeline.inputs.count];
+Output*& OutputFor(Pipeline& pipeline, std::uint64_t sequence) {
+  return pipeline.outputs.bySequence[sequence % pipeline.outputs.places];
 }
 
-Output& OutputFor(Pipeline& pipeline, std::uint64_t sequence) {
-  return pipeline.outputs.slots[sequence % pipeline.outputs.count];
+// Takes the lock held by `guard`, trying for a while before sleeping on it: a thread holds it for
+// a few dozen instructions, far fewer than a sleep and a wake cost, so that a thread that finds it
+// taken nearly always has it a moment later.
+void Lock(std::unique_lock<std::mutex>& guard) {
+  constexpr int kTries = 256;
+  for (int i = 0; i < kTries; ++i) {
+    if (guard.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  guard.lock();
+}
+
+// The pipeline's lock, taken as Lock takes it.
+std::unique_lock<std::mutex> Locked(Pipeline& pipeline) {
+  std::unique_lock<std::mutex> guard(pipeline.lock, std::defer_lock);
+  Lock(guard);
+  return guard;
 }
 
 // Every thread that waits is woken: to stop, or to see the failure.
 void WakeEveryone(Pipeline& pipeline) {
-  pipeline.inputs.blockFilled.notify_all();
-  pipeline.readerWakes.notify_all();
-  for (Output& output : pipeline.outputs.slots) output.written.notify_all();
+  pipeline.blocks.turn.notify_all();
+  pipeline.finished.notify_all();
+  for (Worker& worker : pipeline.workers) {
+    for (Output& output : worker.outputs) output.written.notify_all();
+  }
 }
 
 void FailLocked(Pipeline& pipeline, const platform::IoResult& failure) {
@@ -124,29 +150,31 @@ void FailLocked(Pipeline& pipeline, const platform::IoResult& failure) {
 // Writes the oldest outputs while they lie ready, as many at once as lie ready in order. Called
 // with the lock held by the one thread that writes; the lock is let go during each write.
 void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
-  InputSlots& inputs = pipeline.inputs;
-  OutputSlots& outputs = pipeline.outputs;
+  Blocks& blocks = pipeline.blocks;
+  Outputs& outputs = pipeline.outputs;
   std::array<Output*, kMostGathered> ready;
   std::array<std::span<const unsigned char>, kMostGathered> pieces;
-  while (!pipeline.failed && outputs.written < inputs.filled &&
-         OutputFor(pipeline, outputs.written).ready) {
+  const auto readyAt = [&](std::uint64_t sequence) {
+    const Output* const output = OutputFor(pipeline, sequence);
+    return output != nullptr && output->ready;
+  };
+  while (!pipeline.failed && outputs.written < blocks.read && readyAt(outputs.written)) {
     std::size_t count = 0;
-    const std::uint64_t end = std::min(inputs.filled, outputs.written + outputs.count);
-    for (std::uint64_t sequence = outputs.written; sequence < end && count < kMostGathered;
-         ++sequence) {
-      Output& output = OutputFor(pipeline, sequence);
-      if (!output.ready) break;
+    const std::uint64_t end = std::min(blocks.read, outputs.written + outputs.places);
+    for (std::uint64_t sequence = outputs.written;
+         sequence < end && count < kMostGathered && readyAt(sequence); ++sequence) {
+      Output& output = *OutputFor(pipeline, sequence);
       ready[count] = &output;
       pieces[count] = {output.spool.buffer.get(), output.spool.used};
       ++count;
       if (!output.laidOut) break;
     }
     const bool last =
-        inputs.ended && ready[count - 1]->laidOut && outputs.written + count == inputs.filled;
+        blocks.ended && ready[count - 1]->laidOut && outputs.written + count == blocks.read;
     guard.unlock();
     const platform::IoResult wrote =
         WriteAligned(outputs.writer, outputs.file, {pieces.data(), count}, last);
-    guard.lock();
+    Lock(guard);
     if (!wrote) {
       FailLocked(pipeline, wrote);
       return;
@@ -157,31 +185,23 @@ void WriteReadyOutput(Pipeline& pipeline, std::unique_lock<std::mutex>& guard) {
       output.ready = false;
       if (output.laidOut) {
         AddCounts(outputs.counts, output.counts);
+        output.inUse = false;
+        OutputFor(pipeline, outputs.written) = nullptr;
         ++outputs.written;
       }
       if (output.waiters > 0) output.written.notify_all();
     }
-    if (outputs.written == inputs.filled && inputs.ended) pipeline.readerWakes.notify_one();
+    if (outputs.written == blocks.read && blocks.ended) pipeline.finished.notify_one();
   }
 }
 
 // Hands the block's output on, and writes it with whatever lies ready in front and behind it
-// when no other worker is writing; at the end of the block its input is free. Output that does
-// not end the block is waited for, as the spool is needed again. Fails when the run has failed.
-platform::IoResult PassOutput(Pipeline& pipeline, Input& input, Output& output, bool blockEnds) {
-  std::unique_lock<std::mutex> guard(pipeline.lock);
-  InputSlots& inputs = pipeline.inputs;
+// when no other worker is writing. Output that does not end the block is waited for, as the
+// spool is needed again. Fails when the run has failed.
+platform::IoResult PassOutput(Pipeline& pipeline, Output& output, bool blockEnds) {
+  std::unique_lock<std::mutex> guard = Locked(pipeline);
   output.ready = true;
   output.laidOut = blockEnds;
-  if (blockEnds) {
-    input.inUse = false;
-    ++inputs.free;
-    if (inputs.readerWaits && inputs.free >= inputs.count / 2 &&
-        !InputFor(pipeline, inputs.filled).inUse) {
-      inputs.readerWaits = false;
-      pipeline.readerWakes.notify_one();
-    }
-  }
   if (!pipeline.outputs.writing) {
     pipeline.outputs.writing = true;
     WriteReadyOutput(pipeline, guard);
@@ -195,37 +215,69 @@ platform::IoResult PassOutput(Pipeline& pipeline, Input& input, Output& output, 
   return pipeline.failed ? pipeline.failure : platform::IoResult{};
 }
 
-// Claims the next block once its output slot is free: false when there is none to claim, or the
-// run has failed.
-bool ClaimBlock(Pipeline& pipeline, std::uint64_t& sequence) {
-  std::unique_lock<std::mutex> guard(pipeline.lock);
-  InputSlots& inputs = pipeline.inputs;
-  inputs.blockFilled.wait(guard, [&] {
-    return inputs.claimed < inputs.filled || inputs.ended || pipeline.stopping || pipeline.failed;
-  });
-  if (inputs.claimed == inputs.filled || pipeline.failed) return false;
-  sequence = inputs.claimed++;
-  // The block before that used this output is written first.
-  Output& output = OutputFor(pipeline, sequence);
+// Claims the next block and reads it into the worker's buffer once the block before is read;
+// marks it, takes its settings from the block before once that block's are known, and gives it
+// the worker's next output once that is written and the block's place among the outputs is
+// free. Null when there is no block to claim, or the run has failed. The reading is done in
+// turn, and is short; the marking and the search for settings are done side by side, as the
+// settings a block names do not depend on those it starts from.
+Output* ClaimBlock(Worker& worker, FormatState& start) {
+  Pipeline& pipeline = *worker.pipeline;
+  std::unique_lock<std::mutex> guard = Locked(pipeline);
+  Blocks& blocks = pipeline.blocks;
+  const auto waitForTurn = [&](auto ready) {
+    if (ready()) return true;
+    ++blocks.waiters;
+    blocks.turn.wait(guard, [&] { return ready() || pipeline.stopping || pipeline.failed; });
+    --blocks.waiters;
+    return !pipeline.stopping && !pipeline.failed;
+  };
+  if (!waitForTurn([&] { return pipeline.running; }) || blocks.ended) return nullptr;
+  const std::uint64_t sequence = blocks.claimed++;
+  if (!waitForTurn([&] { return blocks.ended || blocks.read == sequence; }) || blocks.ended) {
+    return nullptr;
+  }
+  // The reading is this worker's alone until it counts the block read.
+  guard.unlock();
+  if (const platform::IoResult read = ReadUnmarkedBlock(*blocks.source, worker.buffer, worker.block);
+      !read) {
+    Lock(guard);
+    FailLocked(pipeline, read);
+    return nullptr;
+  }
+  Lock(guard);
+  ++blocks.read;
+  blocks.ended = worker.block.last;
+  if (blocks.waiters > 0) blocks.turn.notify_all();
+  guard.unlock();
+  MarkBlock(worker.buffer, worker.block);
+  const LineCommands settings = worker.block.last ? LineCommands{} : SettingsOfBlock(worker.block);
+  Lock(guard);
+  if (!waitForTurn([&] { return blocks.settled == sequence; })) return nullptr;
+  start = blocks.next;
+  blocks.next = Apply(start, settings);
+  ++blocks.settled;
+  if (blocks.waiters > 0) blocks.turn.notify_all();
+  // The worker's output that the block before the last one filled, once that block is written.
+  Output& output = worker.outputs[static_cast<std::size_t>(worker.nextOutput)];
+  worker.nextOutput = (worker.nextOutput + 1) % kOutputsPerWorker;
   ++output.waiters;
-  output.written.wait(guard, [&] {
-    return sequence < pipeline.outputs.written + pipeline.outputs.count || pipeline.failed;
-  });
+  output.written.wait(guard, [&] { return !output.inUse || pipeline.failed; });
   --output.waiters;
-  if (pipeline.failed) return false;
+  if (pipeline.failed) return nullptr;
+  output.inUse = true;
   output.counts = {};
-  return true;
+  OutputFor(pipeline, sequence) = &output;
+  return &output;
 }
 
-void WorkerLoop(void* shared) {
-  Pipeline& pipeline = *static_cast<Pipeline*>(shared);
-  for (std::uint64_t sequence = 0; ClaimBlock(pipeline, sequence);) {
-    Input& input = InputFor(pipeline, sequence);
-    Output& output = OutputFor(pipeline, sequence);
-    MarkBlock(input.buffer, input.block);
-    FormatState format = input.start;
-    if (!FormatBlock(input.block, format, output.spool, output.counts, [&](bool blockEnds) {
-          return PassOutput(pipeline, input, output, blockEnds);
+void WorkerLoop(void* seat) {
+  Worker& worker = *static_cast<Worker*>(seat);
+  Pipeline& pipeline = *worker.pipeline;
+  FormatState format;
+  while (Output* const output = ClaimBlock(worker, format)) {
+    if (!FormatBlock(worker.block, format, output->spool, output->counts, [&](bool blockEnds) {
+          return PassOutput(pipeline, *output, blockEnds);
         })) {
       return;
     }
@@ -236,11 +288,11 @@ void WorkerLoop(void* shared) {
 
 void PipelineDeleter::operator()(Pipeline* pipeline) const {
   {
-    const std::lock_guard<std::mutex> guard(pipeline->lock);
+    const std::unique_lock<std::mutex> guard = Locked(*pipeline);
     pipeline->stopping = true;
   }
   WakeEveryone(*pipeline);
-  for (int w = 0; w < pipeline->workerCount; ++w) platform::JoinThread(pipeline->workers[w]);
+  for (int w = 0; w < pipeline->workerCount; ++w) platform::JoinThread(pipeline->workers[w].thread);
   pipeline->~Pipeline();
   platform::FreeMemory()(pipeline);
 }
@@ -269,23 +321,23 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
   if (memory == nullptr) return nullptr;
   PipelinePtr pipeline(new (memory) Pipeline);
   pipeline->chunkBytes = std::max(chunkBytes, kLeastBlockSize);
-  InputSlots& inputs = pipeline->inputs;
-  inputs.count = static_cast<std::uint64_t>(kInputsPerWorker * workers);
-  inputs.free = inputs.count;
-  for (std::uint64_t i = 0; i < inputs.count; ++i) {
-    if (!ReserveBlockBuffer(inputs.slots[i].buffer, pipeline->chunkBytes)) return nullptr;
-  }
-  OutputSlots& outputs = pipeline->outputs;
-  outputs.count = static_cast<std::uint64_t>(kOutputsPerWorker * workers);
+  Outputs& outputs = pipeline->outputs;
+  outputs.places = static_cast<std::uint64_t>(kBlocksPerWorker * workers);
   if (!ReserveAlignedWriter(outputs.writer, alignment)) return nullptr;
-  const std::size_t outputBytes = outputBudget / outputs.count;
-  for (std::uint64_t o = 0; o < outputs.count; ++o) {
-    if (!ReserveSpool(outputs.slots[o].spool, outputBytes)) return nullptr;
+  const std::size_t outputBytes =
+      outputBudget / static_cast<std::size_t>(kOutputsPerWorker * workers);
+  for (int w = 0; w < workers; ++w) {
+    Worker& worker = pipeline->workers[w];
+    worker.pipeline = pipeline.get();
+    if (!ReserveBlockBuffer(worker.buffer, pipeline->chunkBytes)) return nullptr;
+    for (Output& output : worker.outputs) {
+      if (!ReserveSpool(output.spool, outputBytes)) return nullptr;
+    }
   }
   // Threads started are counted as they start, so that the deleter joins them if a later one
   // cannot start.
   for (int w = 0; w < workers; ++w) {
-    if (!platform::StartThread(pipeline->workers[w], WorkerLoop, pipeline.get(),
+    if (!platform::StartThread(pipeline->workers[w].thread, WorkerLoop, &pipeline->workers[w],
                                kThreadStackBytes)) {
       return nullptr;
     }
@@ -296,52 +348,16 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
 
 platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source, const platform::File& output,
                                const FormatState& format, LineCounts& counts) {
-  InputSlots& inputs = pipeline.inputs;
-  {
-    // Set before the first block is handed over, which the workers see under the lock.
-    const std::lock_guard<std::mutex> guard(pipeline.lock);
-    pipeline.outputs.file = output;
-  }
-  FormatState settings = format;
-  for (std::uint64_t sequence = 0;; ++sequence) {
-    Input& input = InputFor(pipeline, sequence);
-    {
-      std::unique_lock<std::mutex> guard(pipeline.lock);
-      // Woken once, when half the inputs are free (the flag is cleared then), or on a failure.
-      while (input.inUse && !pipeline.failed) {
-        inputs.readerWaits = true;
-        pipeline.readerWakes.wait(guard);
-      }
-      inputs.readerWaits = false;
-      if (pipeline.failed) return pipeline.failure;
-    }
-    if (const platform::IoResult read = ReadUnmarkedBlock(source, input.buffer, input.block);
-        !read) {
-      const std::lock_guard<std::mutex> guard(pipeline.lock);
-      FailLocked(pipeline, read);
-      return read;
-    }
-    input.start = settings;
-    if (!input.block.last) settings = SettingsAfterBlock(input.buffer, input.block, settings);
-    const bool last = input.block.last;
-    {
-      const std::lock_guard<std::mutex> guard(pipeline.lock);
-      input.inUse = true;
-      --inputs.free;
-      ++inputs.filled;
-      inputs.ended = last;
-    }
-    // Woken after the lock is let go, a worker does not wait for it at once.
-    if (last) {
-      inputs.blockFilled.notify_all();
-    } else {
-      inputs.blockFilled.notify_one();
-    }
-    if (last) break;
-  }
-  std::unique_lock<std::mutex> guard(pipeline.lock);
-  pipeline.readerWakes.wait(
-      guard, [&] { return pipeline.outputs.written == inputs.filled || pipeline.failed; });
+  std::unique_lock<std::mutex> guard = Locked(pipeline);
+  Blocks& blocks = pipeline.blocks;
+  pipeline.outputs.file = output;
+  blocks.source = &source;
+  blocks.next = format;
+  pipeline.running = true;
+  blocks.turn.notify_all();
+  pipeline.finished.wait(guard, [&] {
+    return (blocks.ended && pipeline.outputs.written == blocks.read) || pipeline.failed;
+  });
   if (pipeline.failed) return pipeline.failure;
   AddCounts(counts, pipeline.outputs.counts);
   return {};

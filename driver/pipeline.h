@@ -1,9 +1,9 @@
-// The pipeline: formats one input on several threads. The calling thread reads the input in
-// numbered blocks of whole lines into a ring of inputs, each with the settings its first line
-// starts from, found in the bytes alone; workers claim the blocks in turn, mark them and lay them
-// out with the one-thread loop into a ring of outputs, which are written in the order of the
-// numbers by whichever worker finds the oldest one ready, in writes that end on round offsets of
-// the output.
+// The pipeline: formats one input on several threads. Workers claim numbered blocks of whole lines
+// in turn and read each, one worker at a time, into memory of their own; each marks its block,
+// takes the settings its first line starts from (the settings that the blocks before name, found
+// in their command lines alone), and lays it out with the one-thread loop into one of its own
+// outputs, which are written in the order of the numbers by whichever worker finds the oldest one
+// ready, in writes that end on round offsets of the output. The calling thread waits for the end.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +43,7 @@ int PipelineWorkers(int cpus, std::optional<std::uint64_t> inputSize,
 PipelinePtr StartPipeline(int workers, std::size_t spoolBudget,
                           std::size_t chunkBytes = kChunkBytes);
 
-/// Reads `source` to its end and writes the formatted lines to `output`, starting from the
+/// Has the workers read `source` to its end and write the formatted lines to `output`, starting from the
 /// settings `format`; adds the lines read and cut to `counts`. After a failed read or write no more
 /// is written, and the file holds a front of the output. Fails when reading or writing fails. A
 /// pipeline runs once.

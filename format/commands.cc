@@ -136,17 +136,28 @@ FormatState Apply(FormatState settings, const LineCommands& commands) {
   return settings;
 }
 
-std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size) {
+LineCommands Then(const LineCommands& earlier, const LineCommands& later) {
+  LineCommands both;
+  both.justifyOn = later.justifyOn ? later.justifyOn : earlier.justifyOn;
+  both.justifyType = later.justifyType ? later.justifyType : earlier.justifyType;
+  both.width = later.width ? later.width : earlier.width;
+  both.margin = later.margin ? later.margin : earlier.margin;
+  return both;
+}
+
+std::size_t FindCommandCaret(const unsigned char* bytes, const MarkWord* marks, std::size_t from,
+                             std::size_t to) {
   // A block has a caret every few dozen bytes, few of them commands: the carets of 64 bytes at
-  // once, then the letter behind each, which lies within the bytes; the rest caret by caret.
-  std::size_t at = 0;
-  for (; at + kMarkWordBits < size; at += kMarkWordBits) {
-    for (std::uint64_t carets = MarkCarets(bytes + at); carets != 0; carets &= carets - 1) {
+  // once from their marks, then the letter behind each. (The command letters of 64 bytes found
+  // at once, sixteen at a time, cost as much.)
+  for (std::size_t at = from; at + 1 < to; at += kMarkWordBits) {
+    std::uint64_t carets = MarksFrom(marks, at, kCaretMarks) & LowBits(to - 1 - at);
+    for (; carets != 0; carets &= carets - 1) {
       const std::size_t caret = at + static_cast<std::size_t>(std::countr_zero(carets));
       if (IsCommandLetter(bytes[caret + 1])) return caret;
     }
   }
-  return at + FindCommandCaret(bytes + at, size - at, kAllCommands);
+  return to;
 }
 
 }  // namespace tavo

@@ -39,10 +39,17 @@ LineCommands ParseCommands(ShortString& line);
 /// one before, the rest carry on.
 FormatState Apply(FormatState settings, const LineCommands& commands);
 
-/// The index of the first caret among the `size` bytes at `bytes` that stands directly in front of
-/// the letter of a command (IsCommandLetter), or `size`. A line without one holds no command:
-/// ParseCommands would find nothing in it and change nothing, so it need not be called.
-std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size);
+/// The settings that `earlier` and then `later` name: each that `later` names, and the others
+/// that `earlier` names. Apply(settings, Then(earlier, later)) is Apply(Apply(settings, earlier),
+/// later). The line's own effects (commandOnly, lineNoJustify) are left out.
+LineCommands Then(const LineCommands& earlier, const LineCommands& later);
+
+/// The index of the first caret among bytes [from, to) at `bytes`, marked (textutil/mark_kernel)
+/// at `marks`, that stands directly in front of the letter of a command (IsCommandLetter) within
+/// them, or `to`. A line without one holds no command: ParseCommands would find nothing in it and
+/// change nothing, so it need not be called.
+std::size_t FindCommandCaret(const unsigned char* bytes, const MarkWord* marks, std::size_t from,
+                             std::size_t to);
 
 namespace commands_detail {
 

@@ -3,6 +3,7 @@
 // as its look-ahead, straight into the spool's buffer.
 #pragma once
 
+#include "format/commands.h"
 #include "format/format_state.h"
 #include "format/layout.h"
 #include "textio/line_counts.h"
@@ -40,10 +41,9 @@ template <typename Flush>
   }
 }
 
-/// The settings in force after the block's own lines, from `settings` at its first, without
-/// laying them out: only a line with a caret in front of a command letter can change them. The
-/// block, read into `buffer`, need not be marked: the lines that hold a command are marked as
-/// they are taken.
-FormatState SettingsAfterBlock(BlockBuffer& buffer, const LineBlock& block, FormatState settings);
+/// The settings that the block's own lines name, the last of each, found without laying them out:
+/// only a line with a caret in front of a command letter can change them. Apply gives the
+/// settings in force after the block from those at its first line, whatever they are.
+LineCommands SettingsOfBlock(const LineBlock& block);
 
 }  // namespace tavo

@@ -108,16 +108,6 @@ bool ReserveBlockBuffer(BlockBuffer& buffer, std::size_t size) {
   return buffer.size != 0;
 }
 
-platform::IoResult ReadBlock(LineSource& source, BlockBuffer& buffer, LineBlock& block) {
-  const platform::IoResult read = ReadUnmarkedBlock(source, buffer, block);
-  if (read) MarkBlock(buffer, block);
-  return read;
-}
-
-void MarkBlock(BlockBuffer& buffer, const LineBlock& block) {
-  MarkBytes(block.bytes, block.viewEnd, buffer.marks.get());
-}
-
 platform::IoResult ReadUnmarkedBlock(LineSource& source, BlockBuffer& buffer, LineBlock& block) {
   unsigned char* const bytes = buffer.bytes.get();
   const std::size_t size = buffer.size;
@@ -159,6 +149,16 @@ platform::IoResult ReadUnmarkedBlock(LineSource& source, BlockBuffer& buffer, Li
   }
 }
 
+void MarkBlock(BlockBuffer& buffer, const LineBlock& block) {
+  MarkBytes(block.bytes, block.viewEnd, buffer.marks.get());
+}
+
+platform::IoResult ReadBlock(LineSource& source, BlockBuffer& buffer, LineBlock& block) {
+  const platform::IoResult read = ReadUnmarkedBlock(source, buffer, block);
+  if (read) MarkBlock(buffer, block);
+  return read;
+}
+
 void CloseLineSource(LineSource& source) {
   // Everything has been read: a failing close cannot change the output.
   (void)platform::Close(source.file);
@@ -176,18 +176,11 @@ std::size_t TakeAnyLineAt(const LineBlock& block, std::size_t start, BlockLine& 
   return end + LineEndSize(block.bytes + end, block.viewEnd - end);
 }
 
-std::size_t TakeUnmarkedLineHolding(BlockBuffer& buffer, const LineBlock& block, std::size_t from,
-                                    std::size_t index, BlockLine& line) {
+std::size_t TakeLineHolding(const LineBlock& block, std::size_t from, std::size_t index,
+                            BlockLine& line) {
   const unsigned char* const bytes = block.bytes;
   std::size_t start = index;
   while (start > from && !EndsLine(bytes[start - 1])) --start;
-  const std::size_t end = static_cast<std::size_t>(
-      std::find_if(bytes + index, bytes + block.viewEnd, EndsLine) - bytes);
-  // The words that hold the line and its end are marked, and the walker takes the line from them
-  // as from a marked block: they reach no further than the line's end, where its search stops.
-  const std::size_t first = start / kMarkWordBits * kMarkWordBits;
-  MarkBytes(bytes + first, std::min(end + 1, block.viewEnd) - first,
-            buffer.marks.get() + first / kMarkWordBits);
   return TakeAnyLineAt(block, start, line);
 }
 

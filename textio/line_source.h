@@ -1,8 +1,7 @@
 // The input path: owns the input file, reads it once, front to back, in large blocks, and hands
 // it out as blocks of whole lines, the partial line behind the last of them rolled to the front
-// of the next block. Each block is marked (textutil/mark_kernel) as it is read, or later by the
-// pipeline's worker that lays it out, and its lines are handed out by the one walker as views
-// into the block with the block's marks. It alone knows where a line ends (CR LF, a lone CR or a
+// of the next block. Each block is marked (textutil/mark_kernel) as it is read, and its lines are
+// handed out by the one walker as views into the block with the block's marks. It alone knows where a line ends (CR LF, a lone CR or a
 // lone LF), that a Ctrl-Z ends the input wherever it stands, and that a line keeps its first 255
 // characters and loses its trailing spaces.
 #pragma once
@@ -71,8 +70,8 @@ struct LineBlock {
 [[nodiscard]] platform::IoResult ReadBlock(LineSource& source, BlockBuffer& buffer,
                                            LineBlock& block);
 
-/// ReadBlock without the marking: MarkBlock marks the block later, so that the pipeline's reading
-/// thread leaves the marking to the worker that lays the block out.
+/// ReadBlock without the marking, which MarkBlock does later: the pipeline's workers read in turn,
+/// one at a time, and mark their blocks side by side.
 [[nodiscard]] platform::IoResult ReadUnmarkedBlock(LineSource& source, BlockBuffer& buffer,
                                                    LineBlock& block);
 
@@ -118,13 +117,11 @@ inline std::size_t TakeLineAt(const LineBlock& block, std::size_t start, BlockLi
   return end + LineEndSize(bytes + end, block.viewEnd - end);
 }
 
-/// The line that holds the byte at `index` of `block`, read into `buffer` and not marked yet,
-/// searched from `from`, a line start at or before `index`, which ends before the block's view
-/// does: marks the words that hold it, takes it into `line` as TakeLineAt would and gives the
-/// start of the line behind it. For the few lines the pipeline's reading thread looks at before
-/// a worker marks the whole block.
-std::size_t TakeUnmarkedLineHolding(BlockBuffer& buffer, const LineBlock& block, std::size_t from,
-                                    std::size_t index, BlockLine& line);
+/// The line that holds the byte at `index` of `block`, searched from `from`, a line start at or
+/// before `index`: takes it into `line` as TakeLineAt would and gives the start of the line behind
+/// it. For the few lines that the pipeline looks at ahead of the walk.
+std::size_t TakeLineHolding(const LineBlock& block, std::size_t from, std::size_t index,
+                            BlockLine& line);
 
 /// The walk over a block's own lines, each with the line behind it, its look-ahead: for the
 /// block's last own line that is the next block's first, or, behind the input's last line, an

@@ -22,14 +22,6 @@ void MarkBytes(const unsigned char* bytes, std::size_t size, MarkWord* marks) {
   }
 }
 
-std::uint64_t MarkCarets(const unsigned char* bytes) {
-  std::uint64_t carets = 0;
-  for (std::size_t i = 0; i < kMarkWordBits; ++i) {
-    if (bytes[i] == kCaret) carets |= std::uint64_t{1} << i;
-  }
-  return carets;
-}
-
 void MarkSpaces(const unsigned char* bytes, std::size_t size, std::size_t /*readable*/,
                 MarkWord* marks) {
   std::fill_n(marks, MarkWordsFor(size), MarkWord{0, 0, 0});
@@ -83,17 +75,6 @@ void MarkBytes(const unsigned char* bytes, std::size_t size, MarkWord* marks) {
   if (rest > 0) std::memcpy(copy, bytes + word * kMarkWordBits, rest);
   MarkWordOf(copy, marks[word]);
   for (++word; word < MarkWordsFor(size); ++word) marks[word] = MarkWord{0, 0, 0};
-}
-
-std::uint64_t MarkCarets(const unsigned char* bytes) {
-  const __m128i caret = _mm_set1_epi8(static_cast<char>(kCaret));
-  std::uint64_t carets = 0;
-  for (std::size_t piece = 0; piece < kMarkWordBits / kPiece; ++piece) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + piece * kPiece));
-    const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, caret)));
-    carets |= std::uint64_t{bits} << (piece * kPiece);
-  }
-  return carets;
 }
 
 void MarkSpaces(const unsigned char* bytes, std::size_t size, std::size_t readable,

@@ -41,12 +41,10 @@ namespace mark_kernel {
 // Every form has the same contract: marks the `size` bytes at `bytes` into the
 // MarkWordsFor(size) words at `marks`, reading none beyond them; every bit that stands for no
 // byte is clear.
-// MarkCarets gives the caret marks alone of the 64 bytes at `bytes`, all of which it reads.
 // MarkSpaces marks the spaces alone (the other kinds clear) of the `size` bytes at `bytes`, which
 // it may read up to `readable` (at least `size` and kVectorBytes) and reads no further.
 namespace portable {
 void MarkBytes(const unsigned char* bytes, std::size_t size, MarkWord* marks);
-std::uint64_t MarkCarets(const unsigned char* bytes);
 void MarkSpaces(const unsigned char* bytes, std::size_t size, std::size_t readable,
                 MarkWord* marks);
 }  // namespace portable
@@ -54,26 +52,19 @@ void MarkSpaces(const unsigned char* bytes, std::size_t size, std::size_t readab
 #if TAVO_SSE2
 namespace sse2 {
 void MarkBytes(const unsigned char* bytes, std::size_t size, MarkWord* marks);
-std::uint64_t MarkCarets(const unsigned char* bytes);
 void MarkSpaces(const unsigned char* bytes, std::size_t size, std::size_t readable,
                 MarkWord* marks);
 }  // namespace sse2
 using sse2::MarkBytes;
-using sse2::MarkCarets;
 using sse2::MarkSpaces;
 #else
 using portable::MarkBytes;
-using portable::MarkCarets;
 using portable::MarkSpaces;
 #endif
 
 }  // namespace mark_kernel
 
 using mark_kernel::MarkBytes;
-
-/// The carets among the 64 bytes at `bytes`, byte i as bit i: the pipeline's reading thread looks
-/// for commands in a block before it is marked, and its carets are a third of the marking's work.
-using mark_kernel::MarkCarets;
 
 /// The marks of a short text that only its spaces are read from, as a lone line to be justified:
 /// read in whole pieces from where it lies (the 255 characters of a ShortString, say) rather

@@ -166,9 +166,9 @@ TEST(PipelineWorkersTest, NoWorkersOnOneCpuOrForASmallInput) {
     int workers;
   } kCases[] = {
       {1, std::nullopt, 0},       {1, 100'000'000, 0},          {2, std::nullopt, 2},
-      {15, std::nullopt, 4},      {15, 2 * kChunkBytes - 1, 0},  // two blocks
+      {15, std::nullopt, 5},      {15, 2 * kChunkBytes - 1, 0},  // two blocks
       {15, 2 * kChunkBytes, 3},  // three blocks, three workers at the most
-      {15, 100 * kChunkBytes, 4}, {3, 100 * kChunkBytes, 3},
+      {15, 100 * kChunkBytes, 5}, {3, 100 * kChunkBytes, 3},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(PipelineWorkers(c.cpus, c.inputSize), c.workers)

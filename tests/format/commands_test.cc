@@ -77,8 +77,9 @@ TEST(FindCommandCaretTest, FindsTheFirstCaretBeforeACommandLetterAndOnlyThoseLin
         break;
       }
     }
-    ASSERT_EQ(from + FindCommandCaret(bytes + from, text.size() - from), expected)
-        << "from " << from;
+    std::vector<MarkWord> marks(MarkWordsFor(text.size()));
+    MarkBytes(bytes, text.size(), marks.data());
+    ASSERT_EQ(FindCommandCaret(bytes, marks.data(), from, text.size()), expected) << "from " << from;
     if (from > 0 || expected < text.size()) continue;
     FormatState before;
     before.justifyOn = round % 2 == 0;
@@ -87,6 +88,25 @@ TEST(FindCommandCaretTest, FindsTheFirstCaretBeforeACommandLetterAndOnlyThoseLin
     ASSERT_TRUE(after.Settings() == before) << Describe(after);
     ASSERT_FALSE(after.lineNoJustify || after.commandOnly);
     ASSERT_EQ(ToString(line), text.substr(0, kMaxShortLength));
+  }
+}
+
+// The settings of two command lines taken together, as the pipeline takes a block's, against
+// applying the lines one after the other, from settings that differ from every line's.
+TEST(ThenTest, TwoLinesTogetherSetWhatTheyDoOneAfterTheOther) {
+  const char* const kLines[] = {"", "^F", "^O", "^TC^S60J", "^S7M^X", "^S$FFJ^F^TR", "^J text",
+                                "^TO^S0M^O"};
+  const FormatState start{.width = 33, .margin = 3, .justifyType = JustifyType::L,
+                          .justifyOn = true};
+  for (const char* first : kLines) {
+    for (const char* second : kLines) {
+      ShortString one = MakeShort(first);
+      ShortString two = MakeShort(second);
+      const LineCommands earlier = ParseCommands(one);
+      const LineCommands later = ParseCommands(two);
+      ASSERT_TRUE(Apply(start, Then(earlier, later)) == Apply(Apply(start, earlier), later))
+          << first << " then " << second;
+    }
   }
 }
 

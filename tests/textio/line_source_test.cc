@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -155,44 +156,49 @@ TEST_P(ReadTextLineTest, SplitsCutsAndTrims) {
   }
 }
 
-// The line that the pipeline's reading thread takes from a block not marked yet, its marks stale,
-// against the walk over the marked block: from bytes at the front, around the 255th and at the
-// end of each line, searched from the line's start and from the block's.
-TEST_P(ReadTextLineTest, UnmarkedLineIsTheLineTheWalkTakes) {
+// The line that the pipeline takes ahead of the walk, by a byte it holds, against the walk: from
+// bytes at the front, around the 255th and at the end of each line, searched from the line's
+// start and from the block's.
+TEST_P(ReadTextLineTest, LineHoldingAByteIsTheLineTheWalkTakes) {
   ScopedTempDir dir;
   WriteBytes(dir.Path("in"), GetParam().bytes);
   for (const std::size_t blockSize : {kReadBlockSize, kLeastBlockSize}) {
     SCOPED_TRACE(blockSize);
-    // The same blocks twice: one marked for the walker, one read alone.
-    LineSource marked;
-    LineSource unmarked;
-    ASSERT_TRUE(OpenLineSource(marked, dir.Path("in")));
-    ASSERT_TRUE(OpenLineSource(unmarked, dir.Path("in")));
-    BlockBuffer markedBuffer = Buffer(blockSize);
-    BlockBuffer unmarkedBuffer = Buffer(blockSize);
-    const std::size_t markWords = MarkWordsFor(blockSize);
+    // The same blocks twice: read and marked at once, and read first and marked then, as the
+    // pipeline's workers take them.
+    LineSource source;
+    LineSource split;
+    ASSERT_TRUE(OpenLineSource(source, dir.Path("in")));
+    ASSERT_TRUE(OpenLineSource(split, dir.Path("in")));
+    BlockBuffer buffer = Buffer(blockSize);
+    BlockBuffer splitBuffer = Buffer(blockSize);
     for (bool last = false; !last;) {
       LineBlock block;
-      LineBlock bare;
-      ASSERT_TRUE(ReadBlock(marked, markedBuffer, block));
-      ASSERT_TRUE(ReadUnmarkedBlock(unmarked, unmarkedBuffer, bare));
-      ASSERT_EQ(bare.ownEnd, block.ownEnd);
+      LineBlock apart;
+      ASSERT_TRUE(ReadBlock(source, buffer, block));
+      ASSERT_TRUE(ReadUnmarkedBlock(split, splitBuffer, apart));
+      MarkBlock(splitBuffer, apart);
+      ASSERT_EQ(apart.ownEnd, block.ownEnd);
+      ASSERT_EQ(apart.viewEnd, block.viewEnd);
+      ASSERT_EQ(apart.last, block.last);
+      ASSERT_TRUE(std::equal(block.bytes, block.bytes + block.viewEnd, apart.bytes));
+      for (std::size_t word = 0; word < MarkWordsFor(block.viewEnd); ++word) {
+        for (const MarkKind kind : {kLineEndMarks, kSpaceMarks, kCaretMarks}) {
+          ASSERT_EQ(apart.marks[word].*kind, block.marks[word].*kind) << "word " << word;
+        }
+      }
       last = block.last;
       LineWalker walker = WalkLines(block);
       do {
         const std::size_t start = walker.current.text.at;
         std::size_t end = start;
         while (end < block.viewEnd && block.bytes[end] != '\r' && block.bytes[end] != '\n') ++end;
-        // The reading thread looks only at lines that end inside the block's view.
-        if (end == block.viewEnd) continue;
         for (const std::size_t offset : {0, 1, 254, 255, 300}) {
           for (const std::size_t index : {start + offset, end - 1}) {
             if (index < start || index >= end) continue;
             for (const std::size_t from : {std::size_t{0}, start}) {
-              std::fill_n(unmarkedBuffer.marks.get(), markWords, MarkWord{~0ULL, ~0ULL, ~0ULL});
               BlockLine line;
-              const std::size_t behind =
-                  TakeUnmarkedLineHolding(unmarkedBuffer, bare, from, index, line);
+              const std::size_t behind = TakeLineHolding(block, from, index, line);
               ASSERT_EQ(TextOf(line), TextOf(walker.current)) << "byte " << index << " from " << from;
               ASSERT_EQ(line.cut, walker.current.cut) << "byte " << index << " from " << from;
               ASSERT_EQ(behind, walker.ahead.text.at) << "byte " << index << " from " << from;
@@ -201,8 +207,8 @@ TEST_P(ReadTextLineTest, UnmarkedLineIsTheLineTheWalkTakes) {
         }
       } while (NextLine(walker));
     }
-    CloseLineSource(marked);
-    CloseLineSource(unmarked);
+    CloseLineSource(source);
+    CloseLineSource(split);
   }
 }
 

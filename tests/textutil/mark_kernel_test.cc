@@ -101,27 +101,6 @@ TEST(MarkSpacesTest, EveryFormMarksTheSpacesAndNothingElse) {
   }
 }
 
-// The carets alone, from every place of a buffer that ends with the 64 bytes last read.
-TEST(MarkCaretsTest, EveryFormMarksTheCaretsOf64Bytes) {
-  std::mt19937 rng(0x6361);
-  const std::string bytes = RandomBytes(3 * kMarkWordBits, rng);
-  const std::vector<unsigned char> exact(bytes.begin(), bytes.end());
-  const std::pair<const char*, std::uint64_t (*)(const unsigned char*)> forms[] = {
-    {"portable", mark_kernel::portable::MarkCarets},
-#if TAVO_SSE2
-    {"sse2", mark_kernel::sse2::MarkCarets},
-#endif
-  };
-  for (const auto& [name, markCarets] : forms) {
-    for (std::size_t from = 0; from + kMarkWordBits <= bytes.size(); ++from) {
-      const std::uint64_t carets = markCarets(exact.data() + from);
-      for (std::size_t i = 0; i < kMarkWordBits; ++i) {
-        ASSERT_EQ((carets >> i & 1) != 0, bytes[from + i] == '^') << name << ", byte " << from + i;
-      }
-    }
-  }
-}
-
 // The readers of marks against a plain look at the bytes, from every place and over every
 // stretch of a text that spans several words.
 TEST(MarksTest, ReadersAgreeWithTheBytesFromEveryPlace) {
