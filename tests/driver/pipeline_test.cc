@@ -125,6 +125,19 @@ TEST(PipelineTest, AFailedWriteEndsTheRun) {
   EXPECT_EQ(ConvertFile(run, kSpoolBudget, 4), kExitDiskIo);
 }
 
+// A read that fails, in whichever worker reads: the first read of /proc/self/mem, at address 0.
+TEST(PipelineTest, AFailedReadEndsTheRun) {
+  if (testing::kOnWindows) GTEST_SKIP() << "Windows has no /proc/self/mem";
+  ScopedTempDir dir;
+  const std::string outputName = dir.Path("out.txt");
+  RunState run;
+  run.inputName = "/proc/self/mem";
+  run.outputName = outputName;
+  for (const int workers : {0, 3}) {
+    EXPECT_EQ(ConvertFile(run, kSpoolBudget, workers, kLeastBlockSize), kExitDiskIo) << workers;
+  }
+}
+
 TEST(PipelineTest, CountsCutLinesAndWhatACtrlZLeftOutInOrder) {
   // Lines of their number, some too long at known numbers: a cut of text at line 1500, one of
   // blanks only (no loss) at line 700, one where the margin pushes text out at line 2400.
