@@ -217,10 +217,10 @@ platform::IoResult PassOutput(Pipeline& pipeline, Output& output, bool blockEnds
 
 // Claims the next block and reads it into the worker's buffer once the block before is read;
 // marks it, takes its settings from the block before once that block's are known, and gives it
-// the worker's next output once that is written and the block's place among the outputs is
-// free. Null when there is no block to claim, or the run has failed. The reading is done in
-// turn, and is short; the marking and the search for settings are done side by side, as the
-// settings a block names do not depend on those it starts from.
+// the worker's next output once the block that output held is written. Null when there is no
+// block to claim, or the run has failed. The reading is done in turn, and is short; the marking
+// and the search for settings are done side by side, as the settings a block names do not depend
+// on those it starts from.
 Output* ClaimBlock(Worker& worker, FormatState& start) {
   Pipeline& pipeline = *worker.pipeline;
   std::unique_lock<std::mutex> guard = Locked(pipeline);
@@ -239,7 +239,8 @@ Output* ClaimBlock(Worker& worker, FormatState& start) {
   }
   // The reading is this worker's alone until it counts the block read.
   guard.unlock();
-  if (const platform::IoResult read = ReadUnmarkedBlock(*blocks.source, worker.buffer, worker.block);
+  if (const platform::IoResult read =
+          ReadUnmarkedBlock(*blocks.source, worker.buffer, worker.block);
       !read) {
     Lock(guard);
     FailLocked(pipeline, read);
@@ -276,9 +277,8 @@ void WorkerLoop(void* seat) {
   Pipeline& pipeline = *worker.pipeline;
   FormatState format;
   while (Output* const output = ClaimBlock(worker, format)) {
-    if (!FormatBlock(worker.block, format, output->spool, output->counts, [&](bool blockEnds) {
-          return PassOutput(pipeline, *output, blockEnds);
-        })) {
+    if (!FormatBlock(worker.block, format, output->spool, output->counts,
+                     [&](bool blockEnds) { return PassOutput(pipeline, *output, blockEnds); })) {
       return;
     }
   }

@@ -43,10 +43,10 @@ int PipelineWorkers(int cpus, std::optional<std::uint64_t> inputSize,
 PipelinePtr StartPipeline(int workers, std::size_t spoolBudget,
                           std::size_t chunkBytes = kChunkBytes);
 
-/// Has the workers read `source` to its end and write the formatted lines to `output`, starting from the
-/// settings `format`; adds the lines read and cut to `counts`. After a failed read or write no more
-/// is written, and the file holds a front of the output. Fails when reading or writing fails. A
-/// pipeline runs once.
+/// Has the workers read `source` to its end and write the formatted lines to `output`, starting
+/// from the settings `format`; adds the lines read and cut to `counts`. After a failed read or
+/// write no more is written, and the file holds a front of the output. Fails when reading or
+/// writing fails. A pipeline runs once.
 [[nodiscard]] platform::IoResult RunPipeline(Pipeline& pipeline, LineSource& source,
                                              const platform::File& output,
                                              const FormatState& format, LineCounts& counts);

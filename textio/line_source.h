@@ -1,9 +1,9 @@
 // The input path: owns the input file, reads it once, front to back, in large blocks, and hands
 // it out as blocks of whole lines, the partial line behind the last of them rolled to the front
 // of the next block. Each block is marked (textutil/mark_kernel) as it is read, and its lines are
-// handed out by the one walker as views into the block with the block's marks. It alone knows where a line ends (CR LF, a lone CR or a
-// lone LF), that a Ctrl-Z ends the input wherever it stands, and that a line keeps its first 255
-// characters and loses its trailing spaces.
+// handed out by the one walker as views into the block with the block's marks. It alone knows where
+// a line ends (CR LF, a lone CR or a lone LF), that a Ctrl-Z ends the input wherever it stands, and
+// that a line keeps its first 255 characters and loses its trailing spaces.
 #pragma once
 
 #include <bit>

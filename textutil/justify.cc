@@ -801,17 +801,17 @@ void Justify(const ShortString& source, ShortString& destination, std::uint8_t t
   // Both texts hold 255 characters, whatever their length: room to move whole pieces.
   const int slack = kMaxShortLength - std::max<int>(source.length, target);
   if (&destination != &source) {
-    destination.length = static_cast<std::uint8_t>(
-        JustifyText(source.chars.data(), source.length, kMaxShortLength, target, strategy, slack,
-                    destination.chars.data()));
+    destination.length =
+        static_cast<std::uint8_t>(JustifyText(source.chars.data(), source.length, kMaxShortLength,
+                                              target, strategy, slack, destination.chars.data()));
     return;
   }
   if (source.length >= target || !Known(strategy)) return;
   // In place: the line is widened from a copy.
   const ShortString line = source;
-  destination.length = static_cast<std::uint8_t>(
-      JustifyText(line.chars.data(), line.length, kMaxShortLength, target, strategy, slack,
-                  destination.chars.data()));
+  destination.length =
+      static_cast<std::uint8_t>(JustifyText(line.chars.data(), line.length, kMaxShortLength, target,
+                                            strategy, slack, destination.chars.data()));
 }
 
 }  // namespace tavo

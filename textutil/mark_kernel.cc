@@ -26,7 +26,8 @@ void MarkSpaces(const unsigned char* bytes, std::size_t size, std::size_t /*read
                 MarkWord* marks) {
   std::fill_n(marks, MarkWordsFor(size), MarkWord{0, 0, 0});
   for (std::size_t i = 0; i < size; ++i) {
-    if (bytes[i] == kSpace) marks[i / kMarkWordBits].spaces |= std::uint64_t{1} << i % kMarkWordBits;
+    if (bytes[i] == kSpace)
+      marks[i / kMarkWordBits].spaces |= std::uint64_t{1} << i % kMarkWordBits;
   }
 }
 
@@ -88,8 +89,8 @@ void MarkSpaces(const unsigned char* bytes, std::size_t size, std::size_t readab
       // marks shifted down into place.
       const std::size_t from = std::min(at, readable - kPiece);
       const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
-      auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, space))) >>
-                  (at - from);
+      auto bits =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, space))) >> (at - from);
       if (end - at < kPiece) bits &= (1u << (end - at)) - 1;
       spaces |= std::uint64_t{bits} << at % kMarkWordBits;
     }

@@ -79,7 +79,8 @@ TEST(FindCommandCaretTest, FindsTheFirstCaretBeforeACommandLetterAndOnlyThoseLin
     }
     std::vector<MarkWord> marks(MarkWordsFor(text.size()));
     MarkBytes(bytes, text.size(), marks.data());
-    ASSERT_EQ(FindCommandCaret(bytes, marks.data(), from, text.size()), expected) << "from " << from;
+    ASSERT_EQ(FindCommandCaret(bytes, marks.data(), from, text.size()), expected)
+        << "from " << from;
     if (from > 0 || expected < text.size()) continue;
     FormatState before;
     before.justifyOn = round % 2 == 0;
@@ -94,10 +95,10 @@ TEST(FindCommandCaretTest, FindsTheFirstCaretBeforeACommandLetterAndOnlyThoseLin
 // The settings of two command lines taken together, as the pipeline takes a block's, against
 // applying the lines one after the other, from settings that differ from every line's.
 TEST(ThenTest, TwoLinesTogetherSetWhatTheyDoOneAfterTheOther) {
-  const char* const kLines[] = {"", "^F", "^O", "^TC^S60J", "^S7M^X", "^S$FFJ^F^TR", "^J text",
-                                "^TO^S0M^O"};
-  const FormatState start{.width = 33, .margin = 3, .justifyType = JustifyType::L,
-                          .justifyOn = true};
+  const char* const kLines[] = {"",       "^F",          "^O",      "^TC^S60J",
+                                "^S7M^X", "^S$FFJ^F^TR", "^J text", "^TO^S0M^O"};
+  const FormatState start{
+      .width = 33, .margin = 3, .justifyType = JustifyType::L, .justifyOn = true};
   for (const char* first : kLines) {
     for (const char* second : kLines) {
       ShortString one = MakeShort(first);

@@ -74,8 +74,7 @@ TEST(MarkBytesTest, EveryFormMarksEachByteAndNothingElse) {
 // first: each space is marked, and nothing else of any kind.
 TEST(MarkSpacesTest, EveryFormMarksTheSpacesAndNothingElse) {
   std::mt19937 rng(0x7370);
-  const std::pair<const char*, void (*)(const unsigned char*, std::size_t, std::size_t,
-                                        MarkWord*)>
+  const std::pair<const char*, void (*)(const unsigned char*, std::size_t, std::size_t, MarkWord*)>
       forms[] = {
         {"portable", mark_kernel::portable::MarkSpaces},
 #if TAVO_SSE2
@@ -84,7 +83,8 @@ TEST(MarkSpacesTest, EveryFormMarksTheSpacesAndNothingElse) {
       };
   for (std::size_t size = 0; size <= kMaxShortLength; ++size) {
     const std::string bytes = RandomBytes(kMaxShortLength, rng);
-    for (const std::size_t readable : {std::max(size, kVectorBytes), std::size_t{kMaxShortLength}}) {
+    for (const std::size_t readable :
+         {std::max(size, kVectorBytes), std::size_t{kMaxShortLength}}) {
       const std::vector<unsigned char> exact(bytes.begin(), bytes.begin() + readable);
       for (const auto& [name, markSpaces] : forms) {
         SCOPED_TRACE(testing::Message() << name << ", " << size << " of " << readable << " bytes");
