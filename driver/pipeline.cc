@@ -48,7 +48,7 @@ struct alignas(64) Output {
 // one core that runs the worker, which holds them from block to block.
 struct alignas(64) Worker {
   struct Pipeline* pipeline = nullptr;
-  BlockBuffer buffer;  // of chunkBytes
+  BlockBuffer buffer;  // of the pipeline's block size
   LineBlock block;
   std::array<Output, kOutputsPerWorker> outputs;
   int nextOutput = 0;  // the output the next block fills
@@ -93,7 +93,6 @@ struct Outputs {
 // guards the blocks and the outputs.
 struct Pipeline {
   std::mutex lock;
-  std::size_t chunkBytes = 0;
   Blocks blocks;
   Outputs outputs;
   bool running = false;              // the input is there to be read
@@ -320,7 +319,7 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
   void* const memory = platform::AllocateMemory(sizeof(Pipeline), alignof(Pipeline));
   if (memory == nullptr) return nullptr;
   PipelinePtr pipeline(new (memory) Pipeline);
-  pipeline->chunkBytes = std::max(chunkBytes, kLeastBlockSize);
+  const std::size_t blockBytes = std::max(chunkBytes, kLeastBlockSize);
   Outputs& outputs = pipeline->outputs;
   outputs.places = static_cast<std::uint64_t>(kBlocksPerWorker * workers);
   if (!ReserveAlignedWriter(outputs.writer, alignment)) return nullptr;
@@ -329,7 +328,7 @@ PipelinePtr StartPipeline(int workers, std::size_t spoolBudget, std::size_t chun
   for (int w = 0; w < workers; ++w) {
     Worker& worker = pipeline->workers[w];
     worker.pipeline = pipeline.get();
-    if (!ReserveBlockBuffer(worker.buffer, pipeline->chunkBytes)) return nullptr;
+    if (!ReserveBlockBuffer(worker.buffer, blockBytes)) return nullptr;
     for (Output& output : worker.outputs) {
       if (!ReserveSpool(output.spool, outputBytes)) return nullptr;
     }

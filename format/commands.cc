@@ -30,7 +30,8 @@ bool NamesCommandIn(unsigned char byte, CommandSet set) {
 }
 
 // The index of the first caret in bytes[0, size) followed within them by the letter of a command
-// in `set`, or `size`. The one search for commands, in lines and in whole blocks.
+// in `set`, or `size`: the search within a line's text. A marked block is searched by its marks
+// (FindCommandCaret below).
 std::size_t FindCommandCaret(const unsigned char* bytes, std::size_t size, CommandSet set) {
   if (size < 2) return size;
   // From caret to caret with the library's vector search.

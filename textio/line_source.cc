@@ -178,10 +178,8 @@ std::size_t TakeAnyLineAt(const LineBlock& block, std::size_t start, BlockLine& 
 
 std::size_t TakeLineHolding(const LineBlock& block, std::size_t from, std::size_t index,
                             BlockLine& line) {
-  const unsigned char* const bytes = block.bytes;
-  std::size_t start = index;
-  while (start > from && !EndsLine(bytes[start - 1])) --start;
-  return TakeAnyLineAt(block, start, line);
+  // Behind the last byte of a line end in front of it: a line holds no CR or LF.
+  return TakeAnyLineAt(block, EndOfMarked(block.marks, from, index, kLineEndMarks), line);
 }
 
 }  // namespace tavo

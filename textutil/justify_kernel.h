@@ -36,8 +36,8 @@ inline constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 
 // For each byte of a word and each value of it, the indexes of its set bits within the word,
 // lowest first, one to a byte of the entry (in memory order on a little-endian target). A table
-// for each byte, 16 KiB in all, so that no byte's entry needs its place added: some 6 instructions fewer a
-// line of the 10 MB bench corpus, and no slower in the benchmarks.
+// for each byte, 16 KiB in all, so that no byte's entry needs its place added: some 6
+// instructions fewer a line of the 10 MB bench corpus, and no slower in the benchmarks.
 inline constexpr std::array<std::array<std::uint64_t, 256>, 8> kBitIndexes = [] {
   std::array<std::array<std::uint64_t, 256>, 8> indexes{};
   for (int byte = 0; byte < 8; ++byte) {

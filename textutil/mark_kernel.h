@@ -127,16 +127,29 @@ inline std::size_t FindUnmarked(const MarkWord* marks, std::size_t from, std::si
   return FindMark(marks, from, to, kind, false);
 }
 
-/// The byte behind the last byte in [from, to) not marked `kind`, or `from` when all are.
-inline std::size_t EndOfUnmarked(const MarkWord* marks, std::size_t from, std::size_t to,
-                                 MarkKind kind) {
+/// The byte behind the last byte in [from, to) whose mark of `kind` is `marked`, or `from`.
+inline std::size_t EndOfMark(const MarkWord* marks, std::size_t from, std::size_t to, MarkKind kind,
+                             bool marked) {
+  const std::uint64_t flip = marked ? 0 : ~std::uint64_t{0};
   while (to > from) {
     const std::size_t count = std::min(to - from, kMarkWordBits);
-    const std::uint64_t bits = ~MarksFrom(marks, to - count, kind) & LowBits(count);
+    const std::uint64_t bits = (MarksFrom(marks, to - count, kind) ^ flip) & LowBits(count);
     if (bits != 0) return to - count + kMarkWordBits - std::countl_zero(bits);
     to -= count;
   }
   return from;
+}
+
+/// The byte behind the last byte in [from, to) marked `kind`, or `from` when none is.
+inline std::size_t EndOfMarked(const MarkWord* marks, std::size_t from, std::size_t to,
+                               MarkKind kind) {
+  return EndOfMark(marks, from, to, kind, true);
+}
+
+/// The byte behind the last byte in [from, to) not marked `kind`, or `from` when all are.
+inline std::size_t EndOfUnmarked(const MarkWord* marks, std::size_t from, std::size_t to,
+                                 MarkKind kind) {
+  return EndOfMark(marks, from, to, kind, false);
 }
 
 /// Whether a byte in [from, to) is marked `kind`.

@@ -120,10 +120,12 @@ TEST(MarksTest, ReadersAgreeWithTheBytesFromEveryPlace) {
         SCOPED_TRACE(testing::Message() << "[" << from << ", " << to << ")");
         std::size_t marked = to;
         std::size_t unmarked = to;
+        std::size_t endOfMarked = from;
         std::size_t endOfUnmarked = from;
         for (std::size_t i = from; i < to; ++i) {
           if (Marked(bytes, i, kind)) {
             marked = std::min(marked, i);
+            endOfMarked = i + 1;
           } else {
             unmarked = std::min(unmarked, i);
             endOfUnmarked = i + 1;
@@ -131,6 +133,7 @@ TEST(MarksTest, ReadersAgreeWithTheBytesFromEveryPlace) {
         }
         ASSERT_EQ(FindMarked(marks.data(), from, to, kind), marked);
         ASSERT_EQ(FindUnmarked(marks.data(), from, to, kind), unmarked);
+        ASSERT_EQ(EndOfMarked(marks.data(), from, to, kind), endOfMarked);
         ASSERT_EQ(EndOfUnmarked(marks.data(), from, to, kind), endOfUnmarked);
         ASSERT_EQ(AnyMarked(marks.data(), from, to, kind), marked < to);
       }
