@@ -66,7 +66,8 @@ platform::IoResult ShowLine(std::string_view line, const LineRenderer& renderer,
   return output.flushEachLine ? FlushOutput(output) : platform::IoResult{};
 }
 
-// Renders the block's own lines into `output`, and writes what it holds when `blockEnds`. The
+// Renders the block's own lines into `output`, and writes what it holds when `blockEnds` and
+// each block is shown as soon as it is read. The
 // lines are those tavo formats: an empty input has one, empty, which shows nothing.
 platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& renderer,
                              ViewOutput& output, bool blockEnds) {
@@ -77,7 +78,7 @@ platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& rendere
     if (const platform::IoResult shown = ShowLine(line, renderer, output); !shown) return shown;
     if (walker.lastOwn) break;
   }
-  return blockEnds ? FlushOutput(output) : platform::IoResult{};
+  return blockEnds && output.flushEachBlock ? FlushOutput(output) : platform::IoResult{};
 }
 
 // A held line that ends in a space, as the walker takes it out of tavo's output: alone in a block,
@@ -93,7 +94,7 @@ std::string_view WalkedLine(const unsigned char* line, std::size_t length) {
 }
 
 // Renders the lines held in `spool`, each ended by CR LF, into `output`, and writes what it holds
-// when `blockEnds`. A line the renderer leaves to the caller is taken as the walker would hand
+// when `blockEnds` as ShowBlock does. A line the renderer leaves to the caller is taken as the walker would hand
 // it out of tavo's output: a laid-out line has at most 255 characters and no CR or LF, so that
 // its end is its CR.
 platform::IoResult ShowHeld(LineSpool& spool, const LineRenderer& renderer, ViewOutput& output,
@@ -123,7 +124,7 @@ platform::IoResult ShowHeld(LineSpool& spool, const LineRenderer& renderer, View
       if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
     }
   }
-  return blockEnds ? FlushOutput(output) : platform::IoResult{};
+  return blockEnds && output.flushEachBlock ? FlushOutput(output) : platform::IoResult{};
 }
 
 // The option text of --format as the words tavo would be given on its command line: split at
@@ -218,6 +219,7 @@ int ShowFile(const ViewOptions& options) {
   if (terminal && !typedInput) StartPagerFor(options, variables, pager);
   const bool paged = pager.running;
   output.flushEachLine = terminal && !paged;
+  output.flushEachBlock = paged;
 
   const std::string_view title = options.inputName == platform::kStandardStream
                                      ? kStandardInputTitle

@@ -17,8 +17,9 @@
 
 namespace tavo {
 
-/// Bytes of rendered text held before they are written: large blocks, as the input is read.
-inline constexpr std::size_t kViewBufferSize = 128 * 1024;
+/// Bytes of rendered text held before they are written: bursts as large as tavo's. Writes of a
+/// block's output each (128 KiB of input) took the system 1.5x the time of these.
+inline constexpr std::size_t kViewBufferSize = kSpoolBudget;
 
 /// The formatted lines --format holds before it renders them: some two hundred lines at a time, as
 /// they are rendered at once and written with the rest of the output (4 and 64 KiB measured the
@@ -29,12 +30,13 @@ inline constexpr std::size_t kFormatSpoolBudget = 16 * 1024;
 struct ViewOutput {
   platform::Memory<char> storage;  // kViewBufferSize bytes
   std::size_t used = 0;
-  bool flushEachLine = false;  // a terminal shows each line as soon as it is read
+  bool flushEachLine = false;   // a terminal shows each line as soon as it is read
+  bool flushEachBlock = false;  // a pager shows each block's lines as soon as they are read
 };
 
 /// Renders every line of the open input into `output`, reading it a block of `buffer` at a time
-/// and writing the output as it fills, after each block (after each line with `flushEachLine`)
-/// and at the end. The lines are those tavo formats: cut, trimmed, the input ending at a Ctrl-Z;
+/// and writing the output as it fills, after each block with `flushEachBlock`, after each line
+/// with `flushEachLine`, and at the end. The lines are those tavo formats: cut, trimmed, the input ending at a Ctrl-Z;
 /// an empty input has none. Fails when reading or writing fails.
 [[nodiscard]] platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer,
                                            const LineRenderer& renderer, ViewOutput& output);
