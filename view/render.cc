@@ -390,11 +390,20 @@ char* RenderText(const LineRenderer& renderer, std::string_view line, bool direc
   return out;
 }
 
+// The line from `line` to its CR at `lineEnd` as the reader of the text is handed it, without
+// the spaces at its end, rendered whole.
+std::size_t RenderTrimmed(const LineRenderer& renderer, const char* line, const char* lineEnd,
+                          char* out) {
+  while (lineEnd != line && lineEnd[-1] == kSpace) --lineEnd;
+  return RenderLine(renderer, {line, static_cast<std::size_t>(lineEnd - line)}, out);
+}
+
 // The held lines, each ended by CR LF, one after another: the CR that ends a line stops its last
 // run as any control character does, so that no line's end is searched for and no call is made
 // for each line (0.95x the instructions of a --format run on the bench corpus against rendering
 // each line as soon as it is laid out, its length known, and 0.86x against walking the spool,
-// marked again, as the input is walked).
+// marked again, as the input is walked). The few lines that end in a space, and directive lines,
+// are rendered again or apart, whole.
 template <ViewFormat kFormat>
 HeldRendering RenderHeld(const LineRenderer& renderer, std::string_view held, char* const out,
                          std::size_t room) {
@@ -407,19 +416,20 @@ HeldRendering RenderHeld(const LineRenderer& renderer, std::string_view held, ch
     const std::string_view rest(line, static_cast<std::size_t>(heldEnd - line));
     const char* lineEnd = nullptr;
     if (IsDirectiveLine(rest, IndentOf(rest))) {
-      // The word's end is searched within the line, whose end is searched first.
       lineEnd = line + rest.find(static_cast<char>(kCarriageReturn));
-      if (lineEnd[-1] == kSpace) break;
-      end += RenderLine(renderer, {line, static_cast<std::size_t>(lineEnd - line)}, end);
+      end += RenderTrimmed(renderer, line, lineEnd, end);
     } else {
       LineState state;
       const Rendered text =
           RenderPart<kFormat, true, true>(renderer, rest, 0, rest.size(), 0, state, end);
       lineEnd = text.at;
-      if (lineEnd != line && lineEnd[-1] == kSpace) break;
-      end = text.out;
-      SwitchOff<kFormat>(state, end);
-      PutPiece(renderer.lineEnd, end);
+      if (lineEnd != line && lineEnd[-1] == kSpace) {
+        end += RenderTrimmed(renderer, line, lineEnd, end);
+      } else {
+        end = text.out;
+        SwitchOff<kFormat>(state, end);
+        PutPiece(renderer.lineEnd, end);
+      }
     }
     line = lineEnd;
   }

@@ -98,9 +98,8 @@ struct HeldRendering {
 
 /// Writes the lines of `held`, text as tavo writes it (every line ended by CR LF, none holding a
 /// CR or more than 255 characters), to `out` as RenderLine writes each line that a reader of the
-/// text is handed, one after another while `room` bytes at `out` take another longest line. It
-/// stops in front of a line that ends in a space, which the reader would have trimmed and which
-/// it leaves to the caller: `taken` 0 with room left means the first line is one.
+/// text is handed (without the spaces at its end), one after another while `room` bytes at `out`
+/// take another longest line: `taken` 0 means that `room` is less.
 HeldRendering RenderHeldLines(const LineRenderer& renderer, std::string_view held, char* out,
                               std::size_t room);
 

@@ -81,22 +81,8 @@ platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& rendere
   return blockEnds && output.flushEachBlock ? FlushOutput(output) : platform::IoResult{};
 }
 
-// A held line that ends in a space, as the walker takes it out of tavo's output: alone in a block,
-// with marks of its own.
-std::string_view WalkedLine(const unsigned char* line, std::size_t length) {
-  std::array<MarkWord, MarkWordsFor(kLargestSpooledLine)> marks;
-  const std::size_t size = length + kCrLf.size();
-  MarkBytes(line, size, marks.data());
-  const LineBlock block{line, marks.data(), size, size, true};
-  BlockLine taken;
-  (void)TakeLineAt(block, 0, taken);
-  return {reinterpret_cast<const char*>(taken.text.text), taken.text.length};
-}
-
 // Renders the lines held in `spool`, each ended by CR LF, into `output`, and writes what it holds
-// when `blockEnds` as ShowBlock does. A line the renderer leaves to the caller is taken as the walker would hand
-// it out of tavo's output: a laid-out line has at most 255 characters and no CR or LF, so that
-// its end is its CR.
+// when `blockEnds` as ShowBlock does.
 platform::IoResult ShowHeld(LineSpool& spool, const LineRenderer& renderer, ViewOutput& output,
                             bool blockEnds) {
   std::string_view held(reinterpret_cast<const char*>(spool.buffer.get()), spool.used);
@@ -110,17 +96,7 @@ platform::IoResult ShowHeld(LineSpool& spool, const LineRenderer& renderer, View
         RenderHeldLines(renderer, held, output.storage.get() + output.used, room);
     output.used += done.written;
     held.remove_prefix(done.taken);
-    if (done.taken == 0) {
-      const std::size_t length = held.find(static_cast<char>(kCarriageReturn));
-      const auto* const line = reinterpret_cast<const unsigned char*>(held.data());
-      const std::string_view walked = length > 0 && line[length - 1] == kSpace
-                                          ? WalkedLine(line, length)
-                                          : held.substr(0, length);
-      if (const platform::IoResult shown = ShowLine(walked, renderer, output); !shown) {
-        return shown;
-      }
-      held.remove_prefix(length + kCrLf.size());
-    } else if (output.flushEachLine) {
+    if (output.flushEachLine) {
       if (const platform::IoResult flushed = FlushOutput(output); !flushed) return flushed;
     }
   }

@@ -314,9 +314,10 @@ TEST(RenderHeldLinesTest, SameAsEachLineRendered) {
   }
 }
 
-// It stops in front of a line that ends in a space, which it leaves to the caller, and when the
-// room left does not take another longest line.
-TEST(RenderHeldLinesTest, StopsInFrontOfALineEndingInASpaceAndForRoom) {
+// A line that ends in spaces shows as the reader of the text is handed it, without them, the
+// switch in front of them too; the rendering stops when the room left does not take another
+// longest line.
+TEST(RenderHeldLinesTest, TrimsSpacesAtTheEndAndStopsForRoom) {
   ViewSettings settings;
   settings.format = ViewFormat::kTerminal;
   const LineRenderer renderer = MakeLineRenderer(settings);
@@ -328,9 +329,11 @@ TEST(RenderHeldLinesTest, StopsInFrontOfALineEndingInASpaceAndForRoom) {
     std::size_t taken;
     std::string written;
   } kCases[] = {
-      {"SpaceAtTheEnd", "a\r\n^Bb \r\nc\r\n", out.size(), 3, "a\n"},
-      {"SpaceFirst", " \r\nc\r\n", out.size(), 0, ""},
-      {"DirectiveEndingInASpace", "a\r\n!x: \r\n", out.size(), 3, "a\n"},
+      {"SpacesAtTheEnd", "a\r\n^Bb^B  \r\nc\r\n", out.size(), 15, "a\n\x1b[0;1mb\x1b[0m\nc\n"},
+      {"SwitchInFrontOfThem", "^Bb ^N \r\n", out.size(), 9, "\x1b[0;1mb \x1b[0m\n"},
+      {"SpacesAlone", "  \r\nc\r\n", out.size(), 7, "\nc\n"},
+      {"DirectiveEndingInASpace", "a\r\n!x: ^By \r\n", out.size(), 13,
+       "a\n\x1b[0;2m!x:\x1b[0m \x1b[0;1my\x1b[0m\n"},
       {"RoomForOneLine", "a\r\nb\r\n", kLongestRenderedLine, 3, "a\n"},
       {"RoomForTwo", "a\r\nb\r\nc\r\n", kLongestRenderedLine + 2, 6, "a\nb\n"},
       {"NoRoom", "a\r\n", kLongestRenderedLine - 1, 0, ""},
