@@ -1,7 +1,6 @@
 #include "view/view_run.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
