@@ -105,9 +105,23 @@ void MakeSgrPieces(LineRenderer& renderer) {
     if ((flags << kFlagShift & kUnderline) != 0) writer << ";4";
     if ((flags << kFlagShift & kReverse) != 0) writer << ";7";
   }
+  for (unsigned flags = 0; flags < renderer.sgrSwitches.size(); ++flags) {
+    const Piece<16>& attributes = renderer.sgrAttributes[flags];
+    std::memcpy(renderer.sgrSwitches[flags].data(), attributes.bytes.data(), attributes.length);
+    renderer.sgrSwitches[flags][attributes.length] = 'm';
+    renderer.sgrSwitchLengths[flags] = static_cast<std::uint8_t>(attributes.length + 1);
+  }
   for (int pc = 0; pc < 16; ++pc) {
     MakeSgrColour(renderer.sgrForegrounds[pc], pc, false, renderer.settings.trueColour);
     MakeSgrColour(renderer.sgrBackgrounds[pc], pc, true, renderer.settings.trueColour);
+  }
+  for (std::size_t colour = 0; colour < renderer.sgrColours.size(); ++colour) {
+    char* out = renderer.sgrColours[colour].data();
+    PutPiece(renderer.sgrForegrounds[colour & 0x0F], out);
+    PutPiece(renderer.sgrBackgrounds[colour >> 4], out);
+    *out++ = 'm';
+    renderer.sgrColourLengths[colour] =
+        static_cast<std::uint8_t>(out - renderer.sgrColours[colour].data());
   }
 }
 
@@ -149,12 +163,19 @@ template <ViewFormat kFormat>
   if (wanted == state.shown) return;
   state.shown = wanted;
   if constexpr (kFormat == ViewFormat::kTerminal) {
-    PutPiece(renderer.sgrAttributes[wanted >> kFlagShift & 0x0F], out);
-    if ((wanted & kColoured) != 0) {
-      PutPiece(renderer.sgrForegrounds[wanted & 0x0F], out);
-      PutPiece(renderer.sgrBackgrounds[(wanted & kColourBits) >> 4], out);
+    if ((wanted & kColoured) == 0) {
+      // No colour, no colour bits: the flags alone, below 16. One move and the length (0.996x
+      // the instructions of a --format run with SGR on the bench corpus against the pieces).
+      const std::size_t flags = wanted >> kFlagShift;
+      std::memcpy(out, renderer.sgrSwitches[flags].data(), renderer.sgrSwitches[flags].size());
+      out += renderer.sgrSwitchLengths[flags];
+      return;
     }
-    *out++ = 'm';
+    // The colours in one move too (0.998x again against a piece for each).
+    PutPiece(renderer.sgrAttributes[wanted >> kFlagShift & 0x0F], out);
+    const std::size_t colour = wanted & kColourBits;
+    std::memcpy(out, renderer.sgrColours[colour].data(), renderer.sgrColours[colour].size());
+    out += renderer.sgrColourLengths[colour];
   } else if constexpr (kFormat == ViewFormat::kHtml) {
     if (state.spanOpen) Put(out, kSpanEnd);
     if ((wanted & kDim) != 0) {
@@ -219,13 +240,30 @@ unsigned NotCopiedMask(__m128i bytes) {
 // at most, to `out`, and gives how many; `first`, at or before `at`, is the first character that
 // may be read. Sixteen at a time, each piece found and copied at once: against a byte at a time,
 // 0.77x the instructions of a whole --format run on the bench corpus, 0.66x with SGR.
-template <ViewFormat kFormat>
+// How the runs of a part may be read: up to its end and no further (kEnd); in whole pieces
+// from anywhere before the end, the run ending there all the same (kPastEnd); or up to a
+// character that ends every run before the end and a piece behind it (kStop), no piece measured
+// against the end then.
+enum class RunEnd : std::uint8_t { kEnd, kPastEnd, kStop };
+
+template <ViewFormat kFormat, RunEnd kRunEnd = RunEnd::kEnd>
 [[gnu::always_inline]] inline std::size_t CopyRun(const LineRenderer& renderer, const char* first,
                                                   const char* const at, const char* const end,
                                                   char* out) {
   const char* from = at;
 #if TAVO_SSE2
   constexpr auto kPiece = static_cast<std::ptrdiff_t>(kVectorBytes);
+  if constexpr (kRunEnd != RunEnd::kEnd) {
+    for (std::ptrdiff_t i = 0;; i += kPiece) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+      unsigned other = NotCopiedMask<kFormat>(bytes);
+      if constexpr (kRunEnd == RunEnd::kPastEnd) {
+        if (const std::ptrdiff_t left = end - at - i; left < kPiece) other |= 1u << left;
+      }
+      if (other != 0) return static_cast<std::size_t>(i) + std::countr_zero(other);
+    }
+  }
   if (end - first >= kPiece) {
     // Each piece is stored whole, the output moving on over what shows as it stands: the room
     // of a line leaves the slack, as each of these characters has room for a switch and a glyph.
@@ -278,7 +316,8 @@ struct Rendered {
 // caret in front of the line's last character or of any character that is no code letter shows
 // as it stands, and the walk goes on behind the pair or behind the caret. Inline, as each of its
 // callers takes its own form of it.
-template <ViewFormat kFormat, bool kReadCodes, bool kToCarriageReturn = false>
+template <ViewFormat kFormat, bool kReadCodes, bool kToCarriageReturn = false,
+          RunEnd kRunEnd = RunEnd::kEnd>
 [[gnu::always_inline]] inline Rendered RenderPart(const LineRenderer& renderer,
                                                   std::string_view line, std::size_t from,
                                                   std::size_t to, Attributes wanted,
@@ -286,18 +325,21 @@ template <ViewFormat kFormat, bool kReadCodes, bool kToCarriageReturn = false>
   const char* const first = line.data();
   const char* const end = first + to;
   const char* at = first + from;
-  while (at != end) {
+  // With RunEnd::kStop the CR ends the walk before the end: neither the end nor the character
+  // behind a caret is looked for.
+  constexpr bool kToStop = kRunEnd == RunEnd::kStop;
+  while (kToStop || at != end) {
     auto c = static_cast<unsigned char>(*at);
     if (renderer.copied[c]) {
       Switch<kFormat>(renderer, wanted, state, out);
-      const std::size_t copied = CopyRun<kFormat>(renderer, first, at, end, out);
+      const std::size_t copied = CopyRun<kFormat, kRunEnd>(renderer, first, at, end, out);
       at += copied;
       out += copied;
       state.column += static_cast<int>(copied);
-      if (at == end) break;
+      if (!kToStop && at == end) break;
       c = static_cast<unsigned char>(*at);  // one that the run stopped at
     }
-    if (kReadCodes && c == kCaret && at + 1 != end) {
+    if (kReadCodes && c == kCaret && (kToStop || at + 1 != end)) {
       const auto index = static_cast<std::size_t>(at - first);
       const DisplayCode code = CodeOfPair(at[1]);
       switch (code) {
@@ -357,13 +399,16 @@ template <ViewFormat kFormat, bool kReadCodes, bool kToCarriageReturn = false>
 }
 
 // The leading spaces of `line`: mostly none, and a formatted line's margin, found sixteen at a
-// time (0.99x the instructions of a --format run against a byte at a time).
+// time (0.99x the instructions of a --format run against a byte at a time). With kPieceReadable
+// the caller knows that sixteen characters may be read from the line's start, and the line's
+// first character is among them (0.996x again on held lines, most of which have a margin).
+template <bool kPieceReadable = false>
 std::size_t IndentOf(std::string_view line) {
-  if (line.empty() || line[0] != kSpace) return 0;
+  if (!kPieceReadable && (line.empty() || line[0] != kSpace)) return 0;
   std::size_t indent = 0;
 #if TAVO_SSE2
   constexpr std::size_t kPiece = kVectorBytes;
-  if (line.size() >= kPiece) {
+  if (kPieceReadable || line.size() >= kPiece) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
     const auto spaces = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kSpace)))));
@@ -376,18 +421,91 @@ std::size_t IndentOf(std::string_view line) {
   return indent;
 }
 
-// A whole line: a directive's word dimmed, as it stands, then the text.
-template <ViewFormat kFormat>
-char* RenderText(const LineRenderer& renderer, std::string_view line, bool directive, char* out) {
+// False where the sixteen characters from `line` on, which may be read, show that the line is
+// no directive line: no directive mark among them, and a character that is no space in front
+// of any beyond them. Most lines are told so at once (0.995x the instructions of a --format run
+// on the bench corpus against finding each line's indent).
+inline bool MayBeDirective(const char* line) {
+#if TAVO_SSE2
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kDirectiveMark))) != 0 ||
+         line[kVectorBytes - 1] == kSpace;
+#else
+  (void)line;
+  return true;
+#endif
+}
+
+// DirectiveWordEnd. With kPieceReadable sixteen characters may be read from any before the
+// line's end, and the word's end is looked for sixteen at a time (0.999x the instructions of a
+// --format run with SGR on the bench corpus against a character at a time).
+template <bool kPieceReadable = false>
+[[gnu::always_inline]] inline std::size_t WordEnd(std::string_view directiveLine) {
+  // Loops of their own, over the few characters of a directive's blanks and word: find_first_of
+  // searches the three ends for every character, a library call each (0.994x the instructions
+  // of a --format run with SGR on the bench corpus), and find calls one for the mark.
+  std::size_t mark = 0;
+  while (mark < directiveLine.size() && directiveLine[mark] != kDirectiveMark) ++mark;
+  if (mark == directiveLine.size()) return 0;
+  std::size_t end = mark;
+#if TAVO_SSE2
+  if constexpr (kPieceReadable) {
+    constexpr std::size_t kPiece = kVectorBytes;
+    for (;; end += kPiece) {
+      if (end >= directiveLine.size()) return directiveLine.size();
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&directiveLine[end]));
+      __m128i ends = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':'));
+      for (const char c : {'\t', static_cast<char>(kSpace)}) {
+        ends = _mm_or_si128(ends, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+      }
+      if (const auto found = static_cast<unsigned>(_mm_movemask_epi8(ends)); found != 0) {
+        end += static_cast<std::size_t>(std::countr_zero(found));
+        break;
+      }
+    }
+    if (end >= directiveLine.size()) return directiveLine.size();
+  }
+#endif
+  for (; end < directiveLine.size(); ++end) {
+    const char c = directiveLine[end];
+    if (c == ':') return end + 1;
+    if (c == '\t' || c == kSpace) return end;
+  }
+  return directiveLine.size();
+}
+
+// A whole line: a directive's word dimmed, as it stands, then the text, then the line end; a
+// directive line is left out with textOnly. With kHeld the line is one of held text that
+// RenderHeldLines may read up to its CR and a piece behind it.
+template <ViewFormat kFormat, bool kHeld = false>
+std::size_t RenderWhole(const LineRenderer& renderer, std::string_view line, bool directive,
+                        char* const out) {
+  if (directive && renderer.settings.textOnly) return 0;
   LineState state;
   std::size_t from = 0;
+  char* end = out;
   if (directive) {
-    from = DirectiveWordEnd(line);
-    out = RenderPart<kFormat, false>(renderer, line, 0, from, kDim, state, out).out;
+    from = WordEnd<kHeld>(line);
+    // With kHeld in whole pieces (0.998x the instructions of a --format run with SGR on the
+    // bench corpus against a byte at a time).
+    end = RenderPart<kFormat, false, false, kHeld ? RunEnd::kPastEnd : RunEnd::kEnd>(
+              renderer, line, 0, from, kDim, state, end)
+              .out;
   }
-  out = RenderPart<kFormat, true>(renderer, line, from, line.size(), 0, state, out).out;
-  SwitchOff<kFormat>(state, out);
-  return out;
+  end = RenderPart<kFormat, true, kHeld, kHeld ? RunEnd::kStop : RunEnd::kEnd>(
+            renderer, line, from, line.size(), 0, state, end)
+            .out;
+  SwitchOff<kFormat>(state, end);
+  PutPiece(renderer.lineEnd, end);
+  return static_cast<std::size_t>(end - out);
+}
+
+// A held directive line, rare: out of the loop over the held lines, which keeps its registers
+// for the others (0.999x the instructions of a --format run with SGR on the bench corpus).
+template <ViewFormat kFormat, bool kReadAhead>
+[[gnu::noinline]] std::size_t RenderHeldDirective(const LineRenderer& renderer,
+                                                  std::string_view line, char* out) {
+  return RenderWhole<kFormat, kReadAhead>(renderer, line, true, out);
 }
 
 // The line from `line` to its CR at `lineEnd` as the reader of the text is handed it, without
@@ -412,16 +530,31 @@ HeldRendering RenderHeld(const LineRenderer& renderer, std::string_view held, ch
   char* end = out;
   if (room < kLongestRenderedLine) return {};
   char* const lastLineStart = out + (room - kLongestRenderedLine);
+  // A line this far from the end has its CR, which ends its last run, and a piece behind it
+  // to read.
+  constexpr std::ptrdiff_t kReadAhead = kMaxShortLength + kVectorBytes;
   for (; line != heldEnd && end <= lastLineStart; line += kCrLf.size()) {
     const std::string_view rest(line, static_cast<std::size_t>(heldEnd - line));
     const char* lineEnd = nullptr;
-    if (IsDirectiveLine(rest, IndentOf(rest))) {
+    const bool readAhead = heldEnd - line >= kReadAhead;
+    if ((!readAhead || MayBeDirective(line)) &&
+        IsDirectiveLine(rest, readAhead ? IndentOf<true>(rest) : IndentOf(rest))) {
+      // The word's end is searched within the line, whose end is searched first.
       lineEnd = line + rest.find(static_cast<char>(kCarriageReturn));
-      end += RenderTrimmed(renderer, line, lineEnd, end);
+      const std::string_view text(line, static_cast<std::size_t>(lineEnd - line));
+      if (lineEnd[-1] == kSpace) {
+        end += RenderTrimmed(renderer, line, lineEnd, end);
+      } else {
+        end += readAhead ? RenderHeldDirective<kFormat, true>(renderer, text, end)
+                         : RenderHeldDirective<kFormat, false>(renderer, text, end);
+      }
     } else {
       LineState state;
       const Rendered text =
-          RenderPart<kFormat, true, true>(renderer, rest, 0, rest.size(), 0, state, end);
+          readAhead
+              ? RenderPart<kFormat, true, true, RunEnd::kStop>(renderer, rest, 0, rest.size(), 0,
+                                                               state, end)
+              : RenderPart<kFormat, true, true>(renderer, rest, 0, rest.size(), 0, state, end);
       lineEnd = text.at;
       if (lineEnd != line && lineEnd[-1] == kSpace) {
         end += RenderTrimmed(renderer, line, lineEnd, end);
@@ -530,30 +663,20 @@ LineRenderer MakeLineRenderer(const ViewSettings& settings) {
 }
 
 std::size_t DirectiveWordEnd(std::string_view directiveLine) {
-  const std::size_t mark = directiveLine.find(kDirectiveMark);
-  if (mark == std::string_view::npos) return 0;
-  const std::size_t end = directiveLine.find_first_of(":\t ", mark);
-  if (end == std::string_view::npos) return directiveLine.size();
-  return directiveLine[end] == ':' ? end + 1 : end;
+  return WordEnd(directiveLine);
 }
 
 std::size_t RenderLine(const LineRenderer& renderer, std::string_view line, char* out) {
   const bool directive = IsDirectiveLine(line, IndentOf(line));
-  if (directive && renderer.settings.textOnly) return 0;
-  char* end = out;
   switch (renderer.settings.format) {
     case ViewFormat::kPlain:
-      end = RenderText<ViewFormat::kPlain>(renderer, line, directive, out);
-      break;
+      return RenderWhole<ViewFormat::kPlain>(renderer, line, directive, out);
     case ViewFormat::kTerminal:
-      end = RenderText<ViewFormat::kTerminal>(renderer, line, directive, out);
-      break;
+      return RenderWhole<ViewFormat::kTerminal>(renderer, line, directive, out);
     case ViewFormat::kHtml:
-      end = RenderText<ViewFormat::kHtml>(renderer, line, directive, out);
-      break;
+      return RenderWhole<ViewFormat::kHtml>(renderer, line, directive, out);
   }
-  PutPiece(renderer.lineEnd, end);
-  return static_cast<std::size_t>(end - out);
+  return 0;
 }
 
 HeldRendering RenderHeldLines(const LineRenderer& renderer, std::string_view held, char* out,

@@ -69,8 +69,16 @@ struct LineRenderer {
   // SGR: "ESC [ 0" and the attributes, by bold 1, dim 2, underline 4, reverse 8; then, with a
   // colour, its foreground and background parameters, by the colour's nibble.
   std::array<Piece<16>, 16> sgrAttributes;
+  // The whole SGR sequence of attributes with no colour, 'm' included, by the same index: the
+  // sixteen bytes written in one move, then the length.
+  std::array<std::array<char, 16>, 16> sgrSwitches{};
+  std::array<std::uint8_t, 16> sgrSwitchLengths{};
   std::array<Piece<24>, 16> sgrForegrounds;
   std::array<Piece<24>, 16> sgrBackgrounds;
+  // The rest of the sequence with a colour, by the colour's attribute byte: its foreground and
+  // background parameters and 'm', written in one move of the 48 bytes, then the length.
+  std::array<std::array<char, 48>, 256> sgrColours{};
+  std::array<std::uint8_t, 256> sgrColourLengths{};
   // HTML: the classes of a span for a colour (as shown, reversed or not), then those of bold 1
   // and underline 2, with 4 when the colour's classes come before them.
   std::array<Piece<8>, 256> htmlColours;

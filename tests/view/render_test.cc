@@ -263,7 +263,7 @@ TEST(RenderLineTest, LongestLinesFitTheRoomGiven) {
 // Text as tavo writes it, lines ended by CR LF, comes out of RenderHeldLines as RenderLine writes
 // each line: the CR ends a line wherever it stops the line's last run, behind a code, a caret
 // or a code cut short by the line's end, in a line shorter or longer than the pieces it is read
-// in.
+// in, far from the end of the held text and near it.
 TEST(RenderHeldLinesTest, SameAsEachLineRendered) {
   std::string everyByte;
   for (int code = 0; code < 256; ++code) {
@@ -283,11 +283,14 @@ TEST(RenderHeldLinesTest, SameAsEachLineRendered) {
       "<markup> & \"quotes\" on a page",
       "!short: a ^Bdirective^N line",
       "  !seealso",
+      "!short:^Bno blank^N behind the colon",
+      std::string(17, ' ') + "!seealso: far in",
       std::string(255, 'y'),
       std::string(15, 'z') + "^",
       std::string(16, 'z') + "^",
       everyByte.substr(0, 120),
       everyByte.substr(120),
+      "!seealso: a directive line near the end^B",
       "",
   };
   std::string held;
