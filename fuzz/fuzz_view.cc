@@ -264,7 +264,8 @@ void CheckLine(const Renderers& renderers, const tavo::ShortString& line) {
 }
 
 // `lines` held as tavo writes them, through RenderHeldLines into a room of two longest lines at a
-// time, checked against RenderLine; a line it leaves to the caller is passed over.
+// time, checked against RenderLine of each line as the reader of the text is handed it, without
+// the spaces at its end.
 void CheckHeld(const tavo::LineRenderer& renderer, const std::vector<tavo::ShortString>& lines) {
   std::string held;
   for (const tavo::ShortString& line : lines) (held += tavo::View(line)) += "\r\n";
@@ -273,10 +274,13 @@ void CheckHeld(const tavo::LineRenderer& renderer, const std::vector<tavo::Short
   std::string_view rest = held;
   for (std::size_t next = 0; next < lines.size();) {
     const tavo::HeldRendering done = tavo::RenderHeldLines(renderer, rest, out.data(), kRoom);
+    if (done.taken == 0) Fail("held lines not taken with room for a line", rest);
     std::string expected;
     std::size_t taken = 0;
     for (; taken < done.taken && next < lines.size(); ++next) {
-      expected += Render(renderer, lines[next]);
+      tavo::ShortString trimmed;
+      tavo::TrimRight(lines[next], trimmed);
+      expected += Render(renderer, trimmed);
       taken += lines[next].length + 2;
     }
     if (taken != done.taken) Fail("held text taken in part of a line", rest);
@@ -284,16 +288,6 @@ void CheckHeld(const tavo::LineRenderer& renderer, const std::vector<tavo::Short
       Fail("held lines not rendered as each line", rest);
     }
     rest.remove_prefix(done.taken);
-    if (next == lines.size()) break;
-    const bool roomLeft = kRoom - done.written >= tavo::kLongestRenderedLine;
-    const std::string_view stopped = tavo::View(lines[next]);
-    if (roomLeft && (stopped.empty() || stopped.back() != ' ')) {
-      Fail("held lines stopped in front of a line with no space at its end", rest);
-    }
-    if (done.taken == 0) {
-      rest.remove_prefix(stopped.size() + 2);
-      ++next;
-    }
   }
 }
 
