@@ -488,13 +488,14 @@ std::size_t RenderWhole(const LineRenderer& renderer, std::string_view line, boo
     from = WordEnd<kHeld>(line);
     // With kHeld in whole pieces (0.998x the instructions of a --format run with SGR on the
     // bench corpus against a byte at a time).
-    end = RenderPart<kFormat, false, false, kHeld ? RunEnd::kPastEnd : RunEnd::kEnd>(
-              renderer, line, 0, from, kDim, state, end)
-              .out;
+    constexpr RunEnd kWordRuns = kHeld ? RunEnd::kPastEnd : RunEnd::kEnd;
+    end =
+        RenderPart<kFormat, false, false, kWordRuns>(renderer, line, 0, from, kDim, state, end).out;
   }
-  end = RenderPart<kFormat, true, kHeld, kHeld ? RunEnd::kStop : RunEnd::kEnd>(
-            renderer, line, from, line.size(), 0, state, end)
-            .out;
+  constexpr RunEnd kTextRuns = kHeld ? RunEnd::kStop : RunEnd::kEnd;
+  end =
+      RenderPart<kFormat, true, kHeld, kTextRuns>(renderer, line, from, line.size(), 0, state, end)
+          .out;
   SwitchOff<kFormat>(state, end);
   PutPiece(renderer.lineEnd, end);
   return static_cast<std::size_t>(end - out);
@@ -550,11 +551,10 @@ HeldRendering RenderHeld(const LineRenderer& renderer, std::string_view held, ch
       }
     } else {
       LineState state;
-      const Rendered text =
-          readAhead
-              ? RenderPart<kFormat, true, true, RunEnd::kStop>(renderer, rest, 0, rest.size(), 0,
-                                                               state, end)
-              : RenderPart<kFormat, true, true>(renderer, rest, 0, rest.size(), 0, state, end);
+      const Rendered text = readAhead ? RenderPart<kFormat, true, true, RunEnd::kStop>(
+                                            renderer, rest, 0, rest.size(), 0, state, end)
+                                      : RenderPart<kFormat, true, true>(renderer, rest, 0,
+                                                                        rest.size(), 0, state, end);
       lineEnd = text.at;
       if (lineEnd != line && lineEnd[-1] == kSpace) {
         end += RenderTrimmed(renderer, line, lineEnd, end);
@@ -662,9 +662,7 @@ LineRenderer MakeLineRenderer(const ViewSettings& settings) {
   return renderer;
 }
 
-std::size_t DirectiveWordEnd(std::string_view directiveLine) {
-  return WordEnd(directiveLine);
-}
+std::size_t DirectiveWordEnd(std::string_view directiveLine) { return WordEnd(directiveLine); }
 
 std::size_t RenderLine(const LineRenderer& renderer, std::string_view line, char* out) {
   const bool directive = IsDirectiveLine(line, IndentOf(line));

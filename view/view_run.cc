@@ -66,8 +66,8 @@ platform::IoResult ShowLine(std::string_view line, const LineRenderer& renderer,
 }
 
 // Renders the block's own lines into `output`, and writes what it holds when `blockEnds` and
-// each block is shown as soon as it is read. The
-// lines are those tavo formats: an empty input has one, empty, which shows nothing.
+// each block is shown as soon as it is read. The lines are those tavo formats: an empty input
+// has one, empty, which shows nothing.
 platform::IoResult ShowBlock(const LineBlock& block, const LineRenderer& renderer,
                              ViewOutput& output, bool blockEnds) {
   const bool empty = block.last && block.viewEnd == 0;

@@ -36,14 +36,15 @@ struct ViewOutput {
 
 /// Renders every line of the open input into `output`, reading it a block of `buffer` at a time
 /// and writing the output as it fills, after each block with `flushEachBlock`, after each line
-/// with `flushEachLine`, and at the end. The lines are those tavo formats: cut, trimmed, the input ending at a Ctrl-Z;
-/// an empty input has none. Fails when reading or writing fails.
+/// with `flushEachLine`, and at the end. The lines are those tavo formats: cut, trimmed, the input
+/// ending at a Ctrl-Z; an empty input has none. Fails when reading or writing fails.
 [[nodiscard]] platform::IoResult ShowLines(LineSource& source, BlockBuffer& buffer,
                                            const LineRenderer& renderer, ViewOutput& output);
 
 /// As ShowLines, but shows the lines that tavo makes of the input under `format` (which the lines'
-/// commands change): laid out into `spool` (reserved with kFormatSpoolBudget), then read back and rendered as ShowLines renders the
-/// lines that tavo's output would give it. Counts the lines into `counts` for the warnings.
+/// commands change): laid out into `spool` (reserved with kFormatSpoolBudget), then read back and
+/// rendered as ShowLines renders the lines that tavo's output would give it. Counts the lines into
+/// `counts` for the warnings.
 [[nodiscard]] platform::IoResult ShowFormatted(LineSource& source, BlockBuffer& buffer,
                                                FormatState format, LineSpool& spool,
                                                LineCounts& counts, const LineRenderer& renderer,
