@@ -2,10 +2,16 @@
 // names (a recording pager, built with the tests) or straight to the terminal, its colours as that
 // terminal, NO_COLOR, TERM and COLORTERM decide. POSIX only: the tests make the terminal with
 // forkpty.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -220,6 +226,51 @@ TEST(PagerTest, QuitEarlyEndsTheRunQuietly) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->text.size(), 1000u);
   }
+}
+
+// The pager gets each block's lines as soon as they are read, while the input goes on: a
+// producer writes a block and a half into a FIFO and holds it open until the pager, which
+// quits after 1000 bytes, has had them (for a minute at the most, as a guard).
+TEST(PagerTest, GetsEachBlockWhileTheInputGoesOn) {
+  ScopedTempDir dir;
+  const std::string fifo = dir.Path("in");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string lines;
+  for (int i = 0; i < 8'000; ++i) lines += "^Bline^N of a long file\r\n";  // 200 KB
+  bool pagedBeforeTheEnd = false;
+  std::thread producer([&] {
+    // A write to a reader that has gone fails here instead of ending the test.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int descriptor = -1;
+    while (descriptor < 0 && std::chrono::steady_clock::now() < deadline) {
+      descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails until tavo-view reads
+      if (descriptor < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (descriptor < 0) return;
+    (void)fcntl(descriptor, F_SETFL, 0);
+    for (std::size_t at = 0; at < lines.size();) {
+      const ssize_t wrote = write(descriptor, lines.data() + at, lines.size() - at);
+      if (wrote <= 0) break;
+      at += static_cast<std::size_t>(wrote);
+    }
+    while (!FileExists(dir.Path("rec")) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pagedBeforeTheEnd = FileExists(dir.Path("rec"));
+    close(descriptor);
+  });
+  const BinaryResult result = ViewOnTerminal(
+      dir, {"in"}, {{"PAGER", kRecorder + " rec"}, {"RECORD_PAGER_BYTES", "1000"}});
+  producer.join();
+  EXPECT_TRUE(pagedBeforeTheEnd);
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::optional<Record> record = ReadRecord(dir.Path("rec"));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->text.size(), 1000u);
 }
 
 // Lines typed at the terminal as the input: no pager, which would read the same keys.
