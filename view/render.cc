@@ -509,12 +509,14 @@ template <ViewFormat kFormat, bool kReadAhead>
   return RenderWhole<kFormat, kReadAhead>(renderer, line, true, out);
 }
 
-// The line from `line` to its CR at `lineEnd` as the reader of the text is handed it, without
-// the spaces at its end, rendered whole.
+// The line from `line` to its CR at `lineEnd` (at most 255 characters) as the reader of the text
+// is handed it, without the spaces at its end, rendered whole. Few lines end in a space: each is
+// copied to be trimmed.
 std::size_t RenderTrimmed(const LineRenderer& renderer, const char* line, const char* lineEnd,
                           char* out) {
-  while (lineEnd != line && lineEnd[-1] == kSpace) --lineEnd;
-  return RenderLine(renderer, {line, static_cast<std::size_t>(lineEnd - line)}, out);
+  ShortString trimmed = MakeShort({line, static_cast<std::size_t>(lineEnd - line)});
+  TrimRight(trimmed, trimmed);
+  return RenderLine(renderer, trimmed, out);
 }
 
 // The held lines, each ended by CR LF, one after another: the CR that ends a line stops its last
