@@ -421,21 +421,6 @@ std::size_t IndentOf(std::string_view line) {
   return indent;
 }
 
-// False where the sixteen characters from `line` on, which may be read, show that the line is
-// no directive line: no directive mark among them, and a character that is no space in front
-// of any beyond them. Most lines are told so at once (0.995x the instructions of a --format run
-// on the bench corpus against finding each line's indent).
-inline bool MayBeDirective(const char* line) {
-#if TAVO_SSE2
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kDirectiveMark))) != 0 ||
-         line[kVectorBytes - 1] == kSpace;
-#else
-  (void)line;
-  return true;
-#endif
-}
-
 // DirectiveWordEnd. With kPieceReadable sixteen characters may be read from any before the
 // line's end, and the word's end is looked for sixteen at a time (0.999x the instructions of a
 // --format run with SGR on the bench corpus against a character at a time).
@@ -540,8 +525,10 @@ HeldRendering RenderHeld(const LineRenderer& renderer, std::string_view held, ch
     const std::string_view rest(line, static_cast<std::size_t>(heldEnd - line));
     const char* lineEnd = nullptr;
     const bool readAhead = heldEnd - line >= kReadAhead;
-    if ((!readAhead || MayBeDirective(line)) &&
-        IsDirectiveLine(rest, readAhead ? IndentOf<true>(rest) : IndentOf(rest))) {
+    // Each line's first character that is no space is looked at. A test that told most lines
+    // from their first sixteen characters alone was taken and not taken by turns, and its wrong
+    // guesses made the rendering of the bench corpus take 1.07 times as long.
+    if (IsDirectiveLine(rest, readAhead ? IndentOf<true>(rest) : IndentOf(rest))) {
       // The word's end is searched within the line, whose end is searched first.
       lineEnd = line + rest.find(static_cast<char>(kCarriageReturn));
       const std::string_view text(line, static_cast<std::size_t>(lineEnd - line));

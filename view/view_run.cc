@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/options.h"
+#include "textio/aligned_writer.h"
 #include "textio/console.h"
 #include "textio/format_lines.h"
 #include "textio/platform.h"
@@ -50,10 +51,22 @@ platform::IoResult Append(ViewOutput& output, std::string_view text) {
   return {};
 }
 
-// Writes what `output` holds when it has no room for one more rendered line.
+// Writes what `output` holds when it has no room for one more rendered line. Where no one waits
+// for each line or block, the write ends on a round offset, as tavo's writes do, and the rest
+// moves to the front: the page cache takes such writes a large page at a time (0.976x the time
+// of --format on the bench corpus, against writing it all).
 platform::IoResult MakeRoomForLine(ViewOutput& output) {
-  return kViewBufferSize - output.used < kLongestRenderedLine ? FlushOutput(output)
-                                                               : platform::IoResult{};
+  if (kViewBufferSize - output.used >= kLongestRenderedLine) return {};
+  if (output.flushEachLine || output.flushEachBlock) return FlushOutput(output);
+  static_assert(kViewBufferSize - kLongestRenderedLine >= kWriteAlignment);
+  const std::size_t size = output.used & ~(kWriteAlignment - 1);
+  char* const storage = output.storage.get();
+  if (const platform::IoResult written = WriteOut(std::string_view(storage, size)); !written) {
+    return written;
+  }
+  output.used -= size;
+  std::memmove(storage, storage + size, output.used);
+  return {};
 }
 
 // Renders `line` into `output`, writing what it holds first when it has no room for the line, and

@@ -131,6 +131,29 @@ TEST(ViewInputTest, StandardInputForADashOrNoFile) {
   EXPECT_NE(page.standardOutput.find("<title>standard input</title>"), std::string::npos);
 }
 
+// An output many times what the viewer holds comes out whole: where part of the held output is
+// written, in a write that ends on a round offset, and the rest kept, no byte is lost or written
+// twice. The guide's lines one after another show as the guide shows, over and over.
+TEST(ViewOutputTest, LongOutputWrittenWhole) {
+  const std::string guide = ReadBytes(TAVO_EXAMPLES "/guide.txt");
+  ASSERT_TRUE(guide.ends_with("\n"));
+  constexpr int kCopies = 3000;  // some 3 MB of output, held 640 KiB at a time
+  std::string copies;
+  for (int i = 0; i < kCopies; ++i) copies += guide;
+  ScopedTempDir dir;
+  WriteBytes(dir.Path("guide.txt"), guide);
+  WriteBytes(dir.Path("copies.txt"), copies);
+  for (const char* colour : {"--color=never", "--color=always"}) {
+    const BinaryResult one = RunView(dir, {colour, "guide.txt"});
+    const BinaryResult all = RunView(dir, {colour, "copies.txt"});
+    std::string expected;
+    for (int i = 0; i < kCopies; ++i) expected += one.standardOutput;
+    EXPECT_EQ(all.exitStatus, 0) << colour;
+    EXPECT_EQ(all.standardOutput.size(), expected.size()) << colour;
+    EXPECT_TRUE(all.standardOutput == expected) << colour;
+  }
+}
+
 TEST(ViewOutputTest, AutoColourWritesPlainTextToAFile) {
   ScopedTempDir dir;
   WriteBytes(dir.Path("in"), "!x\r\n^Bbold^N ^A1Ecolour\r\n");
