@@ -51,21 +51,26 @@ platform::IoResult Append(ViewOutput& output, std::string_view text) {
   return {};
 }
 
-// Writes what `output` holds when it has no room for one more rendered line. Where no one waits
-// for each line or block, the write ends on a round offset, as tavo's writes do, and the rest
-// moves to the front: the page cache takes such writes a large page at a time (0.976x the time
-// of --format on the bench corpus, against writing it all).
+// The rendered text is written once it reaches this much, in a write that ends on a round
+// offset, as tavo's writes do: the page cache takes such writes a large page at a time (0.976x
+// the time of --format on the bench corpus, against writes of all that was held). What the line
+// that crossed it wrote beyond it waits at the front.
+constexpr std::size_t kViewBurst =
+    (kViewBufferSize - kLongestRenderedLine) / kWriteAlignment * kWriteAlignment;
+static_assert(kViewBurst > 0);
+
+// Writes what `output` holds when it has reached kViewBurst; all of it where each line or block
+// is written as soon as it is shown. After it there is room for a rendered line.
 platform::IoResult MakeRoomForLine(ViewOutput& output) {
-  if (kViewBufferSize - output.used >= kLongestRenderedLine) return {};
+  if (output.used < kViewBurst) return {};
   if (output.flushEachLine || output.flushEachBlock) return FlushOutput(output);
-  static_assert(kViewBufferSize - kLongestRenderedLine >= kWriteAlignment);
-  const std::size_t size = output.used & ~(kWriteAlignment - 1);
   char* const storage = output.storage.get();
-  if (const platform::IoResult written = WriteOut(std::string_view(storage, size)); !written) {
+  if (const platform::IoResult written = WriteOut(std::string_view(storage, kViewBurst));
+      !written) {
     return written;
   }
-  output.used -= size;
-  std::memmove(storage, storage + size, output.used);
+  output.used -= kViewBurst;
+  std::memmove(storage, storage + kViewBurst, output.used);
   return {};
 }
 
@@ -101,9 +106,10 @@ platform::IoResult ShowHeld(LineSpool& spool, const LineRenderer& renderer, View
   spool.used = 0;
   while (!held.empty()) {
     if (const platform::IoResult room = MakeRoomForLine(output); !room) return room;
-    // A terminal shows each line as soon as it is read: one line at a time then.
-    const std::size_t room =
-        output.flushEachLine ? kLongestRenderedLine : kViewBufferSize - output.used;
+    // Lines up to the burst; a terminal shows each line as soon as it is read: one at a time then.
+    const std::size_t room = output.flushEachLine
+                                 ? kLongestRenderedLine
+                                 : kViewBurst - output.used + kLongestRenderedLine;
     const HeldRendering done =
         RenderHeldLines(renderer, held, output.storage.get() + output.used, room);
     output.used += done.written;
