@@ -74,7 +74,7 @@ platform::IoResult MakeRoomForLine(ViewOutput& output) {
   return {};
 }
 
-// Renders `line` into `output`, writing what it holds first when it has no room for the line, and
+// Renders `line` into `output`, writing what it holds first when it has reached the burst, and
 // after the line when each line is shown as soon as it is read.
 platform::IoResult ShowLine(std::string_view line, const LineRenderer& renderer,
                             ViewOutput& output) {
@@ -107,9 +107,8 @@ platform::IoResult ShowHeld(LineSpool& spool, const LineRenderer& renderer, View
   while (!held.empty()) {
     if (const platform::IoResult room = MakeRoomForLine(output); !room) return room;
     // Lines up to the burst; a terminal shows each line as soon as it is read: one at a time then.
-    const std::size_t room = output.flushEachLine
-                                 ? kLongestRenderedLine
-                                 : kViewBurst - output.used + kLongestRenderedLine;
+    const std::size_t room = output.flushEachLine ? kLongestRenderedLine
+                                                  : kViewBurst - output.used + kLongestRenderedLine;
     const HeldRendering done =
         RenderHeldLines(renderer, held, output.storage.get() + output.used, room);
     output.used += done.written;

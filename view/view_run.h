@@ -17,7 +17,8 @@
 
 namespace tavo {
 
-/// Bytes of rendered text held before they are written: bursts as large as tavo's. Writes of a
+/// Bytes of rendered text held before they are written: as many as tavo holds, written in bursts
+/// of the most multiples of kWriteAlignment that leave room for a longest line. Writes of a
 /// block's output each (128 KiB of input) took the system 1.5x the time of these.
 inline constexpr std::size_t kViewBufferSize = kSpoolBudget;
 
