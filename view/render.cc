@@ -421,9 +421,10 @@ std::size_t IndentOf(std::string_view line) {
   return indent;
 }
 
-// DirectiveWordEnd. With kPieceReadable sixteen characters may be read from any before the
-// line's end, and the word's end is looked for sixteen at a time (0.999x the instructions of a
-// --format run with SGR on the bench corpus against a character at a time).
+// The end of a directive line's dimmed word, as DirectiveWordEnd gives it (render.h). With
+// kPieceReadable sixteen characters may be read from any before the line's end, and the word's
+// end is looked for sixteen at a time (0.999x the instructions of a --format run with SGR on
+// the bench corpus against a character at a time).
 template <bool kPieceReadable = false>
 [[gnu::always_inline]] inline std::size_t WordEnd(std::string_view directiveLine) {
   // Loops of their own, over the few characters of a directive's blanks and word: find_first_of
